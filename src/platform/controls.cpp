@@ -1,0 +1,331 @@
+#include "platform/controls.h"
+
+#include "platform/fatalreport.h"
+#include "platform/fonts.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+#include <cmath>
+
+namespace platform {
+
+// The top-level widget; it only turns the close box into the program's own handler.
+class Window::Widget : public QWidget {
+public:
+    Widget() : QWidget(nullptr, windowFlags()) {}
+
+    std::function<void()> closeBox;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (!m_unloading && closeBox) {
+            event->ignore();
+            dispatch(closeBox);
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    friend class Window;
+    static Qt::WindowFlags windowFlags() {
+        // A fixed single border: a title and a close box, no minimize or maximize button.
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+    }
+    bool m_unloading = false;
+};
+
+// Control
+
+Control::Control(Window& window, QWidget* widget, const QString& name)
+    : m_window(window), m_widget(widget) {
+    m_widget->setObjectName(name);
+}
+
+Control::~Control() = default;
+
+int Control::left() const { return m_window.toUnits(m_widget->x()); }
+int Control::top() const { return m_window.toUnits(m_widget->y()); }
+int Control::width() const { return m_window.toUnits(m_widget->width()); }
+int Control::height() const { return m_window.toUnits(m_widget->height()); }
+
+void Control::setLeft(int left) { m_widget->move(m_window.toPixels(left), m_widget->y()); }
+void Control::setTop(int top) { m_widget->move(m_widget->x(), m_window.toPixels(top)); }
+
+void Control::setWidth(int width) {
+    m_widget->resize(std::max(0, m_window.toPixels(width)), m_widget->height());
+    resized();
+}
+
+void Control::setHeight(int height) {
+    m_widget->resize(m_widget->width(), std::max(0, m_window.toPixels(height)));
+    resized();
+}
+
+void Control::move(int left, int top, int width, int height) {
+    m_widget->setGeometry(m_window.toPixels(left), m_window.toPixels(top),
+                          std::max(0, m_window.toPixels(width)),
+                          std::max(0, m_window.toPixels(height)));
+    resized();
+}
+
+bool Control::visible() const { return !m_widget->isHidden(); }
+void Control::setVisible(bool visible) { m_widget->setVisible(visible); }
+bool Control::enabled() const { return m_widget->isEnabled(); }
+void Control::setEnabled(bool enabled) { m_widget->setEnabled(enabled); }
+
+void Control::setFont(const Font& font) { m_widget->setFont(resolveFont(font)); }
+
+void Control::setBackColor(const QColor& color) {
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Button, color);
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
+}
+
+// Label
+
+Label::Label(Window& window, const QString& name)
+    : Control(window, new QLabel(window.widget()), name),
+      m_label(static_cast<QLabel*>(m_widget)) {
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setTextFormat(Qt::PlainText);
+}
+
+QString Label::caption() const { return m_label->text(); }
+
+void Label::setCaption(const QString& caption) {
+    m_label->setText(caption);
+    if (m_autoSize)
+        fitToText();
+}
+
+void Label::setForeColor(SystemColor) {
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Highlight));
+    m_label->setPalette(palette);
+}
+
+void Label::setWordWrap(bool wordWrap) {
+    m_label->setWordWrap(wordWrap);
+    if (m_autoSize)
+        fitToText();
+}
+
+void Label::setAutoSize(bool autoSize) {
+    m_autoSize = autoSize;
+    if (m_autoSize)
+        fitToText();
+}
+
+void Label::fitToText() {
+    if (m_label->wordWrap()) {
+        // An empty text still takes one line, as a label does.
+        const QString text = m_label->text();
+        const int lineHeight = m_label->fontMetrics().height();
+        const int height = text.isEmpty() ? lineHeight : m_label->heightForWidth(m_label->width());
+        m_label->resize(m_label->width(), std::max(height, lineHeight));
+    } else {
+        m_label->resize(m_label->sizeHint());
+    }
+}
+
+// Image
+
+Image::Image(Window& window, const QString& name)
+    : Control(window, new QLabel(window.widget()), name),
+      m_label(static_cast<QLabel*>(m_widget)) {
+    m_label->setScaledContents(false);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool Image::loadPicture(const QString& path) {
+    auto picture = readPictureHeader(path);
+    if (!picture)
+        return false;
+    m_picture = std::move(picture);
+    m_label->clear();
+    m_label->setAccessibleName(QFileInfo(m_picture->path).fileName());
+    if (!m_stretch)
+        m_label->resize(m_picture->ownSize);
+    if (visible())
+        render();
+    return true;
+}
+
+void Image::setStretch(bool stretch) {
+    m_stretch = stretch;
+    if (!m_stretch && m_picture)
+        m_label->resize(m_picture->ownSize);
+    resized();
+}
+
+void Image::setVisible(bool visible) {
+    if (visible && !this->visible()) {
+        m_widget->setVisible(true);
+        render();
+    } else if (!visible) {
+        m_widget->setVisible(false);
+    }
+}
+
+void Image::resized() {
+    if (visible())
+        render();
+}
+
+void Image::render() {
+    if (!m_picture)
+        return;
+    const qreal ratio = m_label->devicePixelRatioF();
+    const QSize logical = m_label->size();
+    if (!m_label->pixmap().isNull() && m_label->pixmap().deviceIndependentSize().toSize() == logical)
+        return;
+    QImage image = decodePicture(*m_picture, (QSizeF(logical) * ratio).toSize());
+    if (image.isNull()) {
+        m_label->clear();
+        m_widget->setVisible(false);
+        return;
+    }
+    image.setDevicePixelRatio(ratio);
+    m_label->setPixmap(QPixmap::fromImage(std::move(image)));
+}
+
+// OptionButton
+
+OptionButton::OptionButton(Window& window, const QString& name)
+    : Control(window, new QRadioButton(window.widget()), name),
+      m_button(static_cast<QRadioButton*>(m_widget)) {
+    window.optionGroup()->addButton(m_button);
+}
+
+QString OptionButton::caption() const { return m_button->text(); }
+void OptionButton::setCaption(const QString& caption) { m_button->setText(caption); }
+bool OptionButton::value() const { return m_button->isChecked(); }
+
+void OptionButton::setValue(bool value) {
+    // An exclusive group refuses to clear its chosen button, so it is opened for the moment.
+    QButtonGroup* group = m_button->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive && !value)
+        group->setExclusive(false);
+    m_button->setChecked(value);
+    if (exclusive && !value)
+        group->setExclusive(true);
+}
+
+void OptionButton::onClick(std::function<void()> handler) {
+    QObject::connect(m_button, &QRadioButton::clicked, m_button,
+                     [handler = std::move(handler)] { dispatch(handler); });
+}
+
+void OptionButton::click() {
+    if (visible() && enabled())
+        m_button->click();
+}
+
+// CommandButton
+
+CommandButton::CommandButton(Window& window, const QString& name)
+    : Control(window, new QPushButton(window.widget()), name),
+      m_button(static_cast<QPushButton*>(m_widget)) {
+    m_button->setAutoDefault(false);
+}
+
+QString CommandButton::caption() const { return m_button->text(); }
+void CommandButton::setCaption(const QString& caption) { m_button->setText(caption); }
+
+void CommandButton::onClick(std::function<void()> handler) {
+    QObject::connect(m_button, &QPushButton::clicked, m_button,
+                     [handler = std::move(handler)] { dispatch(handler); });
+}
+
+void CommandButton::click() {
+    if (visible() && enabled())
+        m_button->click();
+}
+
+// Window
+
+Window::Window(const QString& name, int clientWidthTwips, int clientHeightTwips)
+    : m_widget(std::make_unique<Widget>()), m_optionGroup(new QButtonGroup(m_widget.get())) {
+    m_widget->setObjectName(name);
+    m_widget->setFixedSize(toPixels(clientWidthTwips), toPixels(clientHeightTwips));
+    m_optionGroup->setExclusive(true);
+}
+
+Window::~Window() = default;
+
+QWidget* Window::widget() const { return m_widget.get(); }
+
+QString Window::caption() const { return m_widget->windowTitle(); }
+void Window::setCaption(const QString& caption) { m_widget->setWindowTitle(caption); }
+
+void Window::setBackColor(const QColor& color) {
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, color);
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
+}
+
+void Window::setIcon(const QStringList& files) {
+    QIcon icon;
+    for (const QString& file : files)
+        icon.addFile(file);
+    m_widget->setWindowIcon(icon);
+}
+
+int Window::scaleWidth() const { return toUnits(m_widget->width()); }
+
+int Window::toUnits(int pixels) const {
+    return m_scaleMode == ScaleMode::Twip ? pixels * twipsPerPixel : pixels;
+}
+
+int Window::toPixels(int units) const {
+    if (m_scaleMode == ScaleMode::Pixel)
+        return units;
+    return static_cast<int>(std::lround(static_cast<double>(units) / twipsPerPixel));
+}
+
+void Window::setTabOrder(std::initializer_list<const Control*> order) {
+    const Control* previous = nullptr;
+    for (const Control* control : order) {
+        control->widget()->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous->widget(), control->widget());
+        previous = control;
+    }
+}
+
+void Window::onKey(QKeyCombination key, std::function<void()> handler) {
+    auto* shortcut = new QShortcut(QKeySequence(key), m_widget.get());
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                     [handler = std::move(handler)] { dispatch(handler); });
+}
+
+void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }
+
+void Window::show() { m_widget->show(); }
+
+void Window::unload() {
+    m_widget->m_unloading = true;
+    m_widget->close();
+    if (!fatalReported())
+        QCoreApplication::exit(0);
+}
+
+} // namespace platform

@@ -1,0 +1,198 @@
+#pragma once
+
+// The forms facility the program is written against: one fixed window and its controls,
+// with the properties and events the program uses (Caption, Tag, Left, Top, Visible, Click,
+// ...). Positions are in twips until the window's ScaleMode becomes pixels. Qt stays inside;
+// only QtCore and QtGui value types appear here.
+
+#include "platform/picture.h"
+
+#include <QColor>
+#include <QKeyCombination>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace platform {
+
+class Window;
+
+enum class ScaleMode { Twip = 1, Pixel = 3 };
+enum class SystemColor { Highlight };
+
+struct Font {
+    QString family;
+    double pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+class Control {
+public:
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control();
+
+    // In the window's scale units.
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
+    void setLeft(int left);
+    void setTop(int top);
+    void setWidth(int width);
+    void setHeight(int height);
+    void move(int left, int top, int width, int height);
+
+    // The control's own Visible property, whether or not its window is on screen yet.
+    bool visible() const;
+    virtual void setVisible(bool visible);
+    bool enabled() const;
+    void setEnabled(bool enabled);
+
+    const QString& tag() const { return m_tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
+
+    void setFont(const Font& font);
+    void setBackColor(const QColor& color);
+
+    QWidget* widget() const { return m_widget; }
+
+protected:
+    Control(Window& window, QWidget* widget, const QString& name);
+    virtual void resized() {}
+
+    Window& m_window;
+    QWidget* m_widget;
+
+private:
+    QString m_tag;
+};
+
+class Label : public Control {
+public:
+    Label(Window& window, const QString& name);
+
+    QString caption() const;
+    void setCaption(const QString& caption);
+    void setForeColor(SystemColor color);
+    // With WordWrap the width stays and AutoSize fits the height to the text;
+    // without it AutoSize fits both.
+    void setWordWrap(bool wordWrap);
+    void setAutoSize(bool autoSize);
+
+private:
+    void fitToText();
+
+    QLabel* m_label;
+    bool m_autoSize = false;
+};
+
+// Shows a picture file. The pixels are decoded only when the control is shown, once, at the
+// size it is shown; a picture whose pixels then cannot be decoded leaves the control hidden.
+class Image : public Control {
+public:
+    Image(Window& window, const QString& name);
+
+    // Takes the picture at path; false, with the old picture kept, when it cannot be loaded.
+    bool loadPicture(const QString& path);
+    // Off: the control takes the picture's own size. On: the picture fills the control.
+    void setStretch(bool stretch);
+    bool stretch() const { return m_stretch; }
+    void setVisible(bool visible) override;
+
+private:
+    void resized() override;
+    void render();
+
+    QLabel* m_label;
+    std::optional<PictureFile> m_picture;
+    bool m_stretch = false;
+};
+
+class OptionButton : public Control {
+public:
+    OptionButton(Window& window, const QString& name);
+
+    QString caption() const;
+    void setCaption(const QString& caption);
+    bool value() const;
+    // Fires no Click.
+    void setValue(bool value);
+    // Fires when the user chooses this button.
+    void onClick(std::function<void()> handler);
+    // Acts as a user's click: ignored while hidden or disabled.
+    void click();
+
+private:
+    QRadioButton* m_button;
+};
+
+class CommandButton : public Control {
+public:
+    CommandButton(Window& window, const QString& name);
+
+    QString caption() const;
+    void setCaption(const QString& caption);
+    void onClick(std::function<void()> handler);
+    // Acts as a user's click: ignored while hidden or disabled.
+    void click();
+
+private:
+    QPushButton* m_button;
+};
+
+class Window {
+public:
+    Window(const QString& name, int clientWidthTwips, int clientHeightTwips);
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window();
+
+    QString caption() const;
+    void setCaption(const QString& caption);
+    void setBackColor(const QColor& color);
+    // The window's icon, from image files of its sizes.
+    void setIcon(const QStringList& files);
+
+    ScaleMode scaleMode() const { return m_scaleMode; }
+    void setScaleMode(ScaleMode mode) { m_scaleMode = mode; }
+    // The client area's width in scale units.
+    int scaleWidth() const;
+    int toUnits(int pixels) const;
+    int toPixels(int units) const;
+
+    // Keyboard focus follows the controls in this order.
+    void setTabOrder(std::initializer_list<const Control*> order);
+    // A key pressed anywhere in the window.
+    void onKey(QKeyCombination key, std::function<void()> handler);
+    // Runs when the user closes the window by its close box.
+    void onCloseBox(std::function<void()> handler);
+
+    void show();
+    // Closes the window; the program then ends with status 0.
+    void unload();
+
+    QWidget* widget() const;
+    QButtonGroup* optionGroup() const { return m_optionGroup; }
+
+private:
+    class Widget;
+    std::unique_ptr<Widget> m_widget;
+    QButtonGroup* m_optionGroup;
+    ScaleMode m_scaleMode = ScaleMode::Twip;
+};
+
+// 15 twips make one logical pixel; Qt maps logical pixels to the screen.
+inline constexpr int twipsPerPixel = 15;
+
+} // namespace platform

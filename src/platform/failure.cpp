@@ -1,0 +1,23 @@
+#include "platform/failure.h"
+
+#include <QFileInfo>
+
+namespace platform {
+
+Failure::Failure(QString what, QString path) : Failure(std::move(what), std::move(path), 0) {}
+
+Failure::Failure(QString what, QString path, int line)
+    : m_what(std::move(what)), m_path(std::move(path)), m_line(line), m_utf8(message().toUtf8()) {}
+
+QString Failure::message() const {
+    if (m_line > 0)
+        return QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+            .arg(m_path)
+            .arg(m_line)
+            .arg(m_what);
+    if (!m_path.isEmpty())
+        return QStringLiteral("%1: %2").arg(m_what, m_path);
+    return m_what;
+}
+
+} // namespace platform

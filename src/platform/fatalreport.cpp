@@ -1,0 +1,56 @@
+#include "platform/fatalreport.h"
+
+#include "platform/failure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+ReportCapture* capture = nullptr;
+bool reported = false;
+
+} // namespace
+
+bool dispatch(const std::function<void()>& handler) {
+    // After a report the program is on its way out; no handler runs any more.
+    if (reported && !capture)
+        return false;
+    try {
+        handler();
+        return true;
+    } catch (const Failure& failure) {
+        reportFatal(failure.message());
+    } catch (const std::bad_alloc&) {
+        reportFatal(QStringLiteral("Не хватает памяти."));
+    } catch (const std::exception& error) {
+        reportFatal(QStringLiteral("Внутренняя ошибка программы: %1")
+                        .arg(QString::fromLocal8Bit(error.what())));
+    }
+    return false;
+}
+
+void reportFatal(const QString& message) {
+    if (capture) {
+        capture->m_reports.append(message);
+        return;
+    }
+    reported = true;
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QStringLiteral("Программа тестирования"), message);
+    QCoreApplication::exit(EXIT_FAILURE);
+}
+
+bool fatalReported() { return reported; }
+
+ReportCapture::ReportCapture() { capture = this; }
+ReportCapture::~ReportCapture() { capture = nullptr; }
+
+} // namespace platform

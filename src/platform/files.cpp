@@ -1,0 +1,79 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString joined(const QString& dir, const QString& name) {
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+QString matchComponent(const QString& dir, const QString& name) {
+    const QString exact = joined(dir, name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return joined(dir, entry);
+    return exact;
+}
+
+} // namespace
+
+QString lookUpPath(const QString& dir, const QStringList& components) {
+    QString path = dir;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    for (const QString& component : components) {
+        if (component.isEmpty())
+            continue;
+        if (component == QLatin1String(".") || component == QLatin1String(".."))
+            path = joined(path, component);
+        else
+            path = matchComponent(path, component);
+    }
+    return path;
+}
+
+OpenError openRegularFile(const QString& path, QFile& file) {
+    // O_NONBLOCK so that opening a FIFO returns at once; it is cleared again for regular files.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenError::Missing;
+        case EACCES:
+        case EPERM:
+            return OpenError::NoPermission;
+        default:
+            return OpenError::Other;
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool isDir = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return isDir ? OpenError::Directory : OpenError::NotRegular;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return OpenError::Other;
+    }
+    return OpenError::None;
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/controls.h"
+
+#include <QFont>
+
+namespace platform {
+
+// font as asked for, or a free family of like shape and metrics where it is not installed
+// (Liberation Serif for Times New Roman); the size, weight and slant stay.
+QFont resolveFont(const Font& font);
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#include "window/form1.h"
+
+#include "platform/picture.h"
+#include "testfile/grammar.h"
+#include "testfile/numbers.h"
+
+#include <QDir>
+
+// Reads the next question block and shows it: numbered caption, text, picture and the
+// answers stacked below, each placed from the one before, shown or not.
+void Form1::voprosToScr() {
+    questionNo = testfile::nextQuestionNo(questionNo, testFile);
+    form.setCaption(QStringLiteral("Вопрос ") + testfile::numberText(questionNo));
+
+    const testfile::QuestionBlock block = testfile::questionBlock(testFile);
+    Label1.setCaption(block.text);
+
+    Image1.setTag(QStringLiteral("0"));
+    if (block.picture) {
+        Image1.setTag(QStringLiteral("1"));
+        // A picture that cannot be loaded is no error: the question goes on without it.
+        if (!Image1.loadPicture(platform::picturePath(QDir::currentPath(), *block.picture)))
+            Image1.setTag(QStringLiteral("0"));
+    }
+
+    for (int i = 1; i <= static_cast<int>(block.answers.size()); ++i) {
+        answerPoints(i) = block.answers[i - 1].points;
+        Option(i).setCaption(block.answers[i - 1].text);
+    }
+
+    if (Image1.tag() == QLatin1String("1"))
+        showPicture();
+
+    for (int i = 1; i <= 4; ++i) {
+        platform::OptionButton& option = Option(i);
+        if (option.caption().isEmpty())
+            continue;
+        if (i > 1)
+            option.setTop(Option(i - 1).top() + Option(i - 1).height() + 7);
+        else if (Image1.tag() == QLatin1String("1"))
+            option.setTop(Image1.top() + Image1.height() + 7);
+        else
+            option.setTop(Label1.top() + Label1.height() + 7);
+        option.setVisible(true);
+    }
+}

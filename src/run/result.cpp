@@ -1,0 +1,15 @@
+#include "window/form1.h"
+
+#include "testfile/numbers.h"
+
+// The total and the verdict of the first of levels 1 to 3 whose minimum it reaches, else
+// level 4, whatever level 4's own minimum.
+void Form1::itog() {
+    QString text = QStringLiteral("Результаты тестирования:\r\nВсего баллов: ") +
+                   testfile::numberText(sumPoints);
+    int i = 1;
+    while (sumPoints < levelMin(i) && i < 4)
+        ++i;
+    text += QStringLiteral("\r\n") + levelText(i);
+    Label1.setCaption(text);
+}

@@ -1,0 +1,23 @@
+#include "window/form1.h"
+
+#include "testfile/grammar.h"
+
+#include <QDir>
+
+// Runs before the window is first shown.
+void Form1::Initialize() {
+    testPath = QDir::currentPath() + QStringLiteral("/test.txt");
+    testFile.open(testPath);
+    // A fault anywhere in the file is found now, before the student begins, rather than
+    // when the student reaches it and would lose every answer given so far.
+    testfile::checkWholeFile(testFile.path());
+    resetForm();
+    info();
+    getLevel();
+    form.setScaleMode(platform::ScaleMode::Pixel);
+    Command1.setTag(QStringLiteral("0"));
+    Label1.setWordWrap(true);
+    Label1.setAutoSize(true);
+}
+
+void Form1::Command2_Click() { form.unload(); }

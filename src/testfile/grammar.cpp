@@ -1,0 +1,125 @@
+#include "testfile/grammar.h"
+
+#include "testfile/numbers.h"
+
+namespace testfile {
+
+namespace {
+
+const QString endMarker = QStringLiteral(".");
+const QString pictureMarker = QStringLiteral("\\");
+const QString answerMarker = QStringLiteral(",");
+
+bool startsWith(const QString& line, const QString& marker) { return firstChar(line) == marker; }
+
+// Reads lines into an accumulator, each followed by separator, until a line that starts with
+// one of the stop markers; that line is left in curLine and not taken.
+QString accumulate(LineSource& lines, const QString& separator,
+                   std::initializer_list<const QString*> stops, const QString& expected) {
+    const QString& curLine = lines.curLine();
+    QString text;
+    for (;;) {
+        lines.readLine(expected);
+        for (const QString* stop : stops)
+            if (startsWith(curLine, *stop))
+                return text;
+        text += curLine;
+        text += separator;
+    }
+}
+
+} // namespace
+
+QString title(LineSource& lines) {
+    lines.readLine(QStringLiteral("первая строка с названием теста"));
+    return lines.curLine();
+}
+
+QString description(LineSource& lines) {
+    return accumulate(lines, QStringLiteral("\r\n"), {&endMarker},
+                      QStringLiteral("строка описания теста или строка «.», которая его "
+                                     "завершает"));
+}
+
+void levels(LineSource& lines, std::array<QString, maxLevels>& text,
+            std::array<std::int16_t, maxLevels>& minimum) {
+    const QString& curLine = lines.curLine();
+    int index = 0;
+    for (;;) {
+        lines.readLine(QStringLiteral("текст уровня или строка «.», которая завершает таблицу "
+                                      "уровней"));
+        if (!startsWith(curLine, endMarker)) {
+            if (index >= maxLevels)
+                lines.fail(QStringLiteral("пятый уровень, а их может быть не больше четырёх; "
+                                          "ожидалась строка «.», которая завершает таблицу "
+                                          "уровней"));
+            text[index] = curLine;
+            lines.readLine(QStringLiteral("строка с минимальным баллом уровня"));
+            const auto value = toInt16(curLine);
+            if (!value)
+                lines.fail(QStringLiteral("минимальный балл уровня должен быть целым числом от "
+                                          "-32768 до 32767, а в строке «%1»")
+                               .arg(curLine));
+            minimum[index] = *value;
+            ++index;
+        }
+        // After an entry the line tested is its minimum line.
+        if (startsWith(curLine, endMarker))
+            return;
+    }
+}
+
+QuestionBlock questionBlock(LineSource& lines) {
+    const QString& curLine = lines.curLine();
+    QuestionBlock block;
+    block.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &pictureMarker},
+                            QStringLiteral("текст вопроса, строка «.» или строка «\\» с именем "
+                                           "картинки"));
+    if (startsWith(curLine, pictureMarker))
+        block.picture = curLine.mid(1);
+    do {
+        Answer answer;
+        answer.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &answerMarker},
+                                 QStringLiteral("текст ответа или строка баллов: «,» или «.» и "
+                                                "цифра"));
+        const QChar digit = curLine.size() > 1 ? curLine[1] : QChar();
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            lines.fail(QStringLiteral("в строке баллов за «%1» должна стоять цифра от 0 до 9, "
+                                      "а строка такая: «%2»")
+                           .arg(firstChar(curLine), curLine));
+        answer.points = static_cast<std::int16_t>(digit.unicode() - '0');
+        if (block.answers.size() >= maxAnswers)
+            lines.fail(QStringLiteral("пятый ответ, а их может быть не больше четырёх; строка "
+                                      "баллов четвёртого ответа должна начинаться с «.»"));
+        block.answers.push_back(std::move(answer));
+    } while (!startsWith(curLine, endMarker));
+    return block;
+}
+
+std::int16_t nextQuestionNo(std::int16_t number, LineSource& lines) {
+    const auto next = addInt16(number, 1);
+    if (!next)
+        lines.fail(QStringLiteral("вопросов больше 32767"));
+    return *next;
+}
+
+bool testEnds(LineSource& lines) { return lines.atEnd() || lines.onlyBlankRemains(); }
+
+Summary checkWholeFile(const QString& path) {
+    QString curLine;
+    LineSource lines(curLine);
+    lines.open(path);
+    std::array<QString, maxLevels> levelText;
+    std::array<std::int16_t, maxLevels> levelMin{};
+    title(lines);
+    description(lines);
+    levels(lines, levelText, levelMin);
+    std::int16_t questionNo = 0;
+    do {
+        questionNo = nextQuestionNo(questionNo, lines);
+        questionBlock(lines);
+    } while (!testEnds(lines));
+    return Summary{questionNo};
+}
+
+} // namespace testfile

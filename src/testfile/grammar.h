@@ -1,0 +1,64 @@
+#pragma once
+
+// The test file's grammar, in one place: the header (title, description, level table), the
+// question blocks and the end of the test. Form1's procedures read the file through these
+// functions, and so does the whole-file check at start-up, so that both always agree.
+// Each function reads from the line source's current position, leaves the last line it read
+// in curLine, and raises a Failure at the line where the file breaks the grammar.
+// Pictures are only named here; loading them is not the grammar's business.
+
+#include "testfile/linesource.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace testfile {
+
+inline constexpr int maxLevels = 4;
+inline constexpr int maxAnswers = 4;
+
+// The title: the first line, taken whole.
+QString title(LineSource& lines);
+// The description lines up to the first line that begins with ".", each followed by CR LF.
+QString description(LineSource& lines);
+
+// Up to four entries of text and minimum, filled from index 0; entries the file does not
+// list are left as they are.
+void levels(LineSource& lines, std::array<QString, maxLevels>& text,
+            std::array<std::int16_t, maxLevels>& minimum);
+
+struct Answer {
+    QString text;
+    std::int16_t points = 0;
+};
+
+struct QuestionBlock {
+    QString text;
+    // The picture line's name, as written.
+    std::optional<QString> picture;
+    std::vector<Answer> answers;
+};
+
+// One question block: its text, its picture line if any, and its one to four answers.
+QuestionBlock questionBlock(LineSource& lines);
+
+// The number of the question after number, which may not pass 32767.
+std::int16_t nextQuestionNo(std::int16_t number, LineSource& lines);
+
+// After an answered question: the test ends when the file does, or when nothing but blank
+// lines is left in it (an editor's trailing empty line must not spoil a finished test).
+bool testEnds(LineSource& lines);
+
+struct Summary {
+    int questions = 0;
+};
+
+// Reads a whole test file at path from its first line to its end, as the test run will,
+// and raises the first Failure the run would meet. curLine is its scratch line.
+Summary checkWholeFile(const QString& path);
+
+} // namespace testfile

@@ -1,0 +1,71 @@
+#include "window/form1.h"
+
+#include <Qt>
+
+namespace {
+
+const QColor background(128, 255, 128);
+const platform::Font labelFont{QStringLiteral("MS Sans Serif"), 13.5, false, true};
+const platform::Font optionFont{QStringLiteral("MS Sans Serif"), 13.5, false, false};
+const platform::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, false};
+
+} // namespace
+
+QStringList Form1::iconFiles() {
+    QStringList files;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        files.append(QStringLiteral(":/icons/mctest-%1.png").arg(size));
+    return files;
+}
+
+// The design layout, in twips.
+Form1::Form1()
+    : form(QStringLiteral("Form1"), 6330, 5925), Label1(form, QStringLiteral("Label1")),
+      Image1(form, QStringLiteral("Image1")), Option1(form, QStringLiteral("Option1")),
+      Option2(form, QStringLiteral("Option2")), Option3(form, QStringLiteral("Option3")),
+      Option4(form, QStringLiteral("Option4")), Command1(form, QStringLiteral("Command1")),
+      Command2(form, QStringLiteral("Command2")) {
+    form.setCaption(QStringLiteral("Программа тестирования"));
+    form.setBackColor(background);
+    form.setIcon(iconFiles());
+
+    Label1.move(240, 120, 5775, 495);
+    Label1.setCaption(QStringLiteral("Вопрос:"));
+    Label1.setFont(labelFont);
+    Label1.setBackColor(background);
+    Label1.setForeColor(platform::SystemColor::Highlight);
+
+    Image1.move(120, 720, 6015, 1935);
+
+    const int optionTops[] = {2880, 3360, 3840, 4320};
+    for (int i = 1; i <= 4; ++i) {
+        platform::OptionButton& option = Option(i);
+        option.move(240, optionTops[i - 1], 4815, 435);
+        option.setCaption(QStringLiteral("Ответ %1").arg(i));
+        option.setFont(optionFont);
+        option.setBackColor(background);
+    }
+
+    Command1.move(240, 5160, 1335, 615);
+    Command1.setCaption(QStringLiteral("Ok"));
+    Command1.setFont(buttonFont);
+    Command2.move(3480, 5160, 1335, 615);
+    Command2.setCaption(QStringLiteral("Выход"));
+    Command2.setFont(buttonFont);
+
+    form.setTabOrder({&Option1, &Option2, &Option3, &Command1, &Command2, &Option4});
+    connectEvents();
+}
+
+platform::OptionButton& Form1::Option(int i) {
+    switch (i) {
+    case 1:
+        return Option1;
+    case 2:
+        return Option2;
+    case 3:
+        return Option3;
+    default:
+        return Option4;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The program's one window: its controls at their design positions, and the test state.
+// Its procedures are defined beside the subsystem they belong to: the header reading in
+// testfile/, resetForm and showPicture here, the start-up, the question step, the answer
+// flow and the result in run/.
+
+#include "platform/controls.h"
+#include "testfile/linesource.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class Form1 {
+public:
+    Form1();
+
+    // Start-up: opens the test file and prepares the intro screen.
+    void Initialize();
+    void show() { form.show(); }
+
+    // Procedures.
+    void info();
+    void getLevel();
+    void resetForm();
+    void showPicture();
+    void voprosToScr();
+    void itog();
+
+    // Event handlers.
+    void Command1_Click();
+    void Command2_Click();
+    void Option_Click(int k);
+
+    // The window and its controls, by their designer names.
+    platform::Window form;
+    platform::Label Label1;
+    platform::Image Image1;
+    platform::OptionButton Option1;
+    platform::OptionButton Option2;
+    platform::OptionButton Option3;
+    platform::OptionButton Option4;
+    platform::CommandButton Command1;
+    platform::CommandButton Command2;
+
+    // Option(1) is Option1, ... Option(4) is Option4.
+    platform::OptionButton& Option(int i);
+
+    // The test state. Tables are indexed 1..4 through the accessors below.
+    QString testPath;
+    std::int16_t sumPoints = 0;
+    std::int16_t questionNo = 0;
+    std::int16_t answerNo = 0;
+    QString curLine;
+    std::array<QString, 4> levelTexts;
+    std::array<std::int16_t, 4> levelMins{};
+    std::array<std::int16_t, 4> answerPointsTable{};
+
+    QString& levelText(int i) { return levelTexts.at(i - 1); }
+    std::int16_t& levelMin(int i) { return levelMins.at(i - 1); }
+    std::int16_t& answerPoints(int i) { return answerPointsTable.at(i - 1); }
+
+    // The open test file.
+    testfile::LineSource testFile{curLine};
+
+    // The program's icon at each of its sizes.
+    static QStringList iconFiles();
+
+private:
+    void connectEvents();
+};

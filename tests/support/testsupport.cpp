@@ -1,0 +1,57 @@
+#include "testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStringEncoder>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+QByteArray testFileBytes(const QString& text, Encoding encoding) {
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (encoding == Encoding::Utf8)
+        return crlf.toUtf8();
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder.encode(crlf);
+    if (encoder.hasError())
+        throw std::runtime_error("text not encodable in Windows-1251");
+    return bytes;
+}
+
+TestFolder::TestFolder() : m_previous(QDir::currentPath()) {
+    if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+        throw std::runtime_error("cannot make a temporary test folder");
+}
+
+TestFolder::~TestFolder() { QDir::setCurrent(m_previous); }
+
+QString TestFolder::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write a test file");
+    return path;
+}
+
+QString TestFolder::writeTest(const QString& text, Encoding encoding) const {
+    return write(QStringLiteral("test.txt"), testFileBytes(text, encoding));
+}
+
+QString TestFolder::writePicture(const QString& name, int width, int height) const {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, QColor(230, 200, 30));
+    painter.end();
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!image.save(path))
+        throw std::runtime_error("cannot write a test picture");
+    return path;
+}
+
+} // namespace testsupport

@@ -1,0 +1,44 @@
+#pragma once
+
+// Shared helpers for the tests: a temporary test folder that is the working directory while
+// it lives, file writers in either encoding, generated pictures, and an offscreen Form1.
+
+#include <QByteArray>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class Form1;
+
+namespace testsupport {
+
+// Lines joined with CR LF and encoded as Windows-1251 (the default) or UTF-8.
+enum class Encoding { Cp1251, Utf8 };
+QByteArray testFileBytes(const QString& text, Encoding encoding = Encoding::Cp1251);
+
+// A fresh folder, made the working directory until it is destroyed.
+class TestFolder {
+public:
+    TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    ~TestFolder();
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Writes bytes to name (folders made as needed); returns the file's path.
+    QString write(const QString& name, const QByteArray& bytes) const;
+    // Writes test.txt from lines joined with CR LF, in Windows-1251.
+    QString writeTest(const QString& text, Encoding encoding = Encoding::Cp1251) const;
+    // A picture of exactly width x height in the format the name's suffix says.
+    QString writePicture(const QString& name, int width, int height) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+} // namespace testsupport
