@@ -65,8 +65,8 @@ bool LineSource::wholeFileIsUtf8() {
         if (decoder.hasError())
             return false;
     }
-    // A sequence cut off by the end of the file shows only when the decoder is flushed.
-    const QString rest = decoder.decode(QByteArray());
+    // A sequence cut off by the end of the file waits for more bytes; a line end breaks it.
+    const QString rest = decoder.decode(QByteArrayView("\n"));
     return !decoder.hasError() && !m_file.error();
 }
 

@@ -1,0 +1,171 @@
+#include "testfile/linesource.h"
+
+#include "platform/failure.h"
+#include "testsupport.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testfile::LineSource;
+using testsupport::TestFolder;
+
+namespace {
+
+// Every line of the file at path, read until the source is at its end.
+QStringList readAll(const QString& path, bool* utf8 = nullptr) {
+    QString curLine;
+    LineSource lines(curLine);
+    lines.open(path);
+    QStringList result;
+    while (!lines.atEnd()) {
+        lines.readLine(QStringLiteral("a line"));
+        result.append(curLine);
+    }
+    if (utf8)
+        *utf8 = lines.isUtf8();
+    return result;
+}
+
+// The report of the failure that opening and reading all of path raises; empty if none.
+QString failureOf(const QString& path) {
+    try {
+        readAll(path);
+    } catch (const platform::Failure& failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(LineSource, DecodesEachEncodingAndEveryLineEnd) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+        bool utf8;
+    } cases[] = {
+        {"cp1251 crlf", QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xc4\xe0\r\n"),
+         {QStringLiteral("Привет"), QStringLiteral("Да")}, false},
+        {"utf8", QByteArray("Привет\r\nДа\r\n"), {QStringLiteral("Привет"), QStringLiteral("Да")},
+         true},
+        {"utf8 bom dropped", QByteArray("\xEF\xBB\xBFПривет\nДа"),
+         {QStringLiteral("Привет"), QStringLiteral("Да")}, true},
+        {"bom with invalid utf8 after it", QByteArray("\xEF\xBB\xBF\xcf\r\n"),
+         {QString(QChar::ReplacementCharacter)}, true},
+        {"mostly utf8 with one cp1251 byte", QByteArray("Привет\r\n\xc4\r\n"),
+         {QStringLiteral("РџСЂРёРІРµС‚"), QStringLiteral("Д")}, false},
+        {"utf8 sequence cut at the end", QByteArray("a\r\n\xd0"),
+         {QStringLiteral("a"), QStringLiteral("Р")}, false},
+        {"lone lf", QByteArray("a\nb\n"), {"a", "b"}, true},
+        {"lone cr", QByteArray("a\rb\r"), {"a", "b"}, true},
+        {"mixed ends and empty lines", QByteArray("a\r\n\r\n\n\rb\n\r"), {"a", "", "", "", "b", ""},
+         true},
+        {"last line without terminator", QByteArray("a\r\nb"), {"a", "b"}, true},
+        {"one empty line", QByteArray("\r\n"), {""}, true},
+        {"empty file", QByteArray(), {}, true},
+        {"nul bytes kept", QByteArray("a\0b\r\n", 5), {QString::fromUtf8("a\0b", 3)}, true},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        bool utf8 = false;
+        EXPECT_EQ(readAll(folder.write("test.txt", c.bytes), &utf8), c.lines) << c.name;
+        EXPECT_EQ(utf8, c.utf8) << c.name;
+    }
+}
+
+TEST(LineSource, LinesLongerThanTheBufferAndCrLfAcrossItsEdgeStayWhole) {
+    TestFolder folder;
+    for (const qsizetype length : {qsizetype(64 * 1024 - 1), qsizetype(64 * 1024),
+                                   qsizetype(300 * 1024)}) {
+        const QByteArray longLine(length, 'x');
+        const QStringList lines =
+            readAll(folder.write("test.txt", longLine + "\r\nnext\r\n" + longLine + "\r"));
+        ASSERT_EQ(lines.size(), 3) << length;
+        EXPECT_EQ(lines[0].size(), length);
+        EXPECT_EQ(lines[1], QStringLiteral("next"));
+        EXPECT_EQ(lines[2].size(), length);
+    }
+}
+
+TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
+    TestFolder folder;
+    const QString path = folder.write("test.txt", "one\r\ntwo\r\n");
+    QString curLine;
+    LineSource lines(curLine);
+    lines.open(path);
+    lines.readLine(QStringLiteral("x"));
+    lines.readLine(QStringLiteral("x"));
+    EXPECT_EQ(lines.lineNumber(), 2);
+    EXPECT_TRUE(lines.atEnd());
+    try {
+        lines.readLine(QStringLiteral("строка «.»"));
+        FAIL() << "a read at the end must fail";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.line(), 3);
+        EXPECT_EQ(failure.path(), path);
+        EXPECT_TRUE(failure.message().contains(path));
+        EXPECT_TRUE(failure.message().contains(QStringLiteral("строка 3")));
+        EXPECT_TRUE(failure.message().contains(QStringLiteral("строка «.»")));
+    }
+    EXPECT_EQ(curLine, QStringLiteral("two"));
+}
+
+TEST(LineSource, OnlyBlankRemainsLooksAheadWithoutConsuming) {
+    TestFolder folder;
+    QString curLine;
+    LineSource lines(curLine);
+    lines.open(folder.write("test.txt", "a\r\n \t\r\n\r\nb\r\n\r\n  \r\n"));
+    lines.readLine({});
+    EXPECT_FALSE(lines.onlyBlankRemains());
+    lines.readLine({});
+    EXPECT_EQ(curLine, QStringLiteral(" \t"));
+    lines.readLine({});
+    lines.readLine({});
+    EXPECT_EQ(curLine, QStringLiteral("b"));
+    EXPECT_TRUE(lines.onlyBlankRemains());
+    EXPECT_FALSE(lines.atEnd());
+    lines.readLine({});
+    EXPECT_EQ(curLine, QString());
+    lines.readLine({});
+    EXPECT_EQ(curLine, QStringLiteral("  "));
+    EXPECT_TRUE(lines.atEnd());
+}
+
+TEST(LineSource, FilesThatCannotBeReadAreReportedWithTheirPath) {
+    TestFolder folder;
+    QDir(folder.path()).mkdir("dir");
+    const QString fifo = folder.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = folder.filePath("zero");
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+
+    const struct {
+        QString path;
+        QString report;
+    } cases[] = {
+        {folder.filePath("absent.txt"), QStringLiteral("не найден файл теста")},
+        {folder.filePath("dir"), QStringLiteral("папка")},
+        {fifo, QStringLiteral("не обычный файл")},
+        {zeroLink, QStringLiteral("не обычный файл")},
+    };
+    for (const auto& c : cases) {
+        const QString report = failureOf(c.path);
+        EXPECT_TRUE(report.contains(c.report)) << report.toStdString();
+        EXPECT_TRUE(report.contains(c.path)) << report.toStdString();
+    }
+}
+
+TEST(LineSource, AFileWithoutReadPermissionIsReported) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TestFolder folder;
+    const QString path = folder.write("test.txt", "a\r\n");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    const QString report = failureOf(path);
+    EXPECT_TRUE(report.contains(QStringLiteral("нет прав"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(path));
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds mctest and opens it on the bundled demo test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/setup.sh" run
+cmake --preset default -S "$root" >/dev/null
+cmake --build --preset default
+cd "$root/examples/demo"
+exec "$root/build/mctest"
