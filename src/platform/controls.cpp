@@ -46,6 +46,19 @@ private:
     bool m_unloading = false;
 };
 
+namespace {
+
+// An answer row takes a click anywhere on it, not only on its circle and text.
+class RowRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+} // namespace
+
 // Control
 
 Control::Control(Window& window, QWidget* widget, const QString& name)
@@ -206,7 +219,7 @@ void Image::render() {
 // OptionButton
 
 OptionButton::OptionButton(Window& window, const QString& name)
-    : Control(window, new QRadioButton(window.widget()), name),
+    : Control(window, new RowRadioButton(window.widget()), name),
       m_button(static_cast<QRadioButton*>(m_widget)) {
     window.optionGroup()->addButton(m_button);
 }

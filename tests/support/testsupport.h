@@ -10,8 +10,12 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 
-class Form1;
+// Failing comparisons print texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace testsupport {
 

@@ -1,0 +1,159 @@
+#include "runningtest.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using testsupport::RunningTest;
+
+namespace {
+
+const QString threeQuestions = QStringLiteral(
+    "Тест\nОписание\n.\nОтлично\n12\nХорошо\n6\nПлохо\n0\n.\n"
+    "Первый?\n.\nА\n,1\nБ\n,5\nВ\n.2\n"
+    "Второй?\n.\nА\n,3\nБ\n.0\n"
+    "Третий?\n.\nА\n,0\nБ\n,0\nВ\n,0\nГ\n.7\n");
+
+QString resultText(int total, const QString& verdict) {
+    return QStringLiteral("Результаты тестирования:\r\nВсего баллов: %1\r\n%2")
+        .arg(QStringLiteral(" %1").arg(total), verdict);
+}
+
+} // namespace
+
+TEST(AnswerFlow, AWholeRunAddsTheChosenPointsAndShowsTheResult) {
+    RunningTest run(threeQuestions);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    run.clickOk();
+    EXPECT_EQ(form.Command1.tag(), QStringLiteral("1"));
+    // Disabled until an answer is chosen: a click does nothing.
+    EXPECT_FALSE(form.Command1.enabled());
+    run.clickOk();
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+
+    // A changed choice costs nothing: only the last one counts, when Ok is pressed.
+    run.choose(1);
+    run.choose(2);
+    EXPECT_EQ(form.sumPoints, 0);
+    EXPECT_TRUE(form.Command1.enabled());
+    run.clickOk();
+    EXPECT_EQ(form.sumPoints, 5);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  2"));
+    EXPECT_FALSE(form.Command1.enabled());
+    // The previous choice is cleared and is not counted twice.
+    EXPECT_FALSE(form.Option2.value());
+    run.clickOk();
+    EXPECT_EQ(form.sumPoints, 5);
+
+    run.choose(1);
+    run.clickOk();
+    run.choose(4);
+    run.clickOk();
+    EXPECT_EQ(form.sumPoints, 15);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
+    EXPECT_EQ(form.Command1.tag(), QStringLiteral("2"));
+    EXPECT_EQ(form.Command1.caption(), QStringLiteral("Ok"));
+    EXPECT_TRUE(form.Command1.enabled());
+    EXPECT_EQ(form.Label1.caption(), resultText(15, QStringLiteral("Отлично")));
+    EXPECT_FALSE(form.testFile.isOpen());
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(form.Option(i).visible());
+
+    run.clickOk();
+    EXPECT_FALSE(form.form.widget()->isVisible());
+    EXPECT_TRUE(run.reports().isEmpty());
+}
+
+TEST(AnswerFlow, OkActsOnlyOnThePhasesItKnows) {
+    const struct {
+        QString phase;
+        bool acts;
+    } cases[] = {{"0", true}, {"", false}, {"3", false}, {"00", false}, {" 0", false}};
+    for (const auto& c : cases) {
+        RunningTest run(threeQuestions);
+        ASSERT_TRUE(run.started());
+        run.form().Command1.setTag(c.phase);
+        run.clickOk();
+        EXPECT_EQ(run.form().form.caption(), c.acts ? QStringLiteral("Вопрос  1") : QStringLiteral("Тест"))
+            << c.phase.toStdString();
+        EXPECT_EQ(run.form().Command1.tag(), c.acts ? QStringLiteral("1") : c.phase);
+    }
+}
+
+TEST(AnswerFlow, ExitEndsTheTestAtAnyPhase) {
+    for (const int answered : {0, 1, 3}) {
+        RunningTest run(threeQuestions);
+        ASSERT_TRUE(run.started());
+        run.clickOk();
+        for (int i = 0; i < answered; ++i) {
+            run.choose(1);
+            run.clickOk();
+        }
+        run.click(run.form().Command2);
+        EXPECT_FALSE(run.form().form.widget()->isVisible()) << answered;
+        EXPECT_NE(run.form().Label1.caption(), resultText(6, QStringLiteral("Хорошо")));
+    }
+}
+
+TEST(AnswerFlow, TrailingBlankLinesEndTheTestLikeTheEndOfTheFile) {
+    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.4\n\n  \n\t\n"));
+    ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+    run.clickOk();
+    run.choose(1);
+    run.clickOk();
+    EXPECT_TRUE(run.reports().isEmpty());
+    EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат"));
+    EXPECT_EQ(run.form().Label1.caption(), resultText(4, QString()));
+}
+
+TEST(AnswerFlow, ATotalBeyond32767IsReported) {
+    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+    ASSERT_TRUE(run.started());
+    run.clickOk();
+    run.form().sumPoints = 32760;
+    run.choose(1);
+    run.clickOk();
+    ASSERT_EQ(run.reports().size(), 1);
+    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+}
+
+TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
+    RunningTest run(threeQuestions);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    form.Command2.widget()->setFocus();
+    // Return presses Ok, not the focused exit button.
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+    // Question 1 has three answers: the key 4 chooses nothing.
+    run.press(Qt::Key_4);
+    EXPECT_FALSE(form.Command1.enabled());
+    run.press(Qt::Key_3);
+    EXPECT_TRUE(form.Option3.value());
+    EXPECT_EQ(form.answerNo, 3);
+    run.press(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_TRUE(form.Option2.value());
+    run.press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(form.sumPoints, 5);
+
+    // Arrow keys and Space, as Qt gives them, choose too.
+    form.Option1.widget()->setFocus();
+    run.press(Qt::Key_Space);
+    EXPECT_TRUE(form.Option1.value());
+    EXPECT_TRUE(form.Command1.enabled());
+    run.press(Qt::Key_Down);
+    EXPECT_TRUE(form.Option2.value());
+    EXPECT_EQ(form.answerNo, 2);
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.sumPoints, 5);
+
+    run.press(Qt::Key_4);
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
+    EXPECT_EQ(form.Label1.caption(), resultText(12, QStringLiteral("Отлично")));
+    run.press(Qt::Key_Return);
+    EXPECT_FALSE(form.form.widget()->isVisible());
+}

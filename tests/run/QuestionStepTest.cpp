@@ -1,0 +1,118 @@
+#include "runningtest.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using testsupport::RunningTest;
+using testsupport::TestFolder;
+
+namespace {
+
+const QString header = QStringLiteral("Тест\n.\n.\n");
+
+struct Shown {
+    QString caption;
+    bool visible;
+    int top;
+};
+
+} // namespace
+
+TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
+    const struct {
+        const char* name;
+        QString block;
+        QString text;
+        QString pictureTag;
+        std::vector<std::int16_t> points;
+        // Answers 1 to 4; a top of 0 means "right under the text or the picture".
+        std::vector<Shown> answers;
+    } cases[] = {
+        {"no picture", QStringLiteral("Сколько?\n.\nДва\n,0\nТри\n.5\n"), QStringLiteral("Сколько? "),
+         "0", {0, 5}, {{QStringLiteral("Два "), true, 0}, {QStringLiteral("Три "), true, 36}}},
+        {"lines of text and answers joined with spaces, markers kept as text",
+         QStringLiteral("Первая\n,вторая\n.\n\\ответ\nещё\n.9 и дальше\n"),
+         QStringLiteral("Первая ,вторая "), "0", {9},
+         {{QStringLiteral("\\ответ ещё "), true, 0}}},
+        {"a single answer shows only the first button", QStringLiteral("В\n.\nОдин\n.3\n"),
+         QStringLiteral("В "), "0", {3}, {{QStringLiteral("Один "), true, 0}, {QString(), false, 224}}},
+        {"an answer without text stays hidden, yet has points and places the next one",
+         QStringLiteral("В\n.\nА\n,1\n,2\nВ\n.3\n"), QStringLiteral("В "), "0", {1, 2, 3},
+         {{QStringLiteral("А "), true, 0},
+          {QString(), false, 224},
+          {QStringLiteral("В "), true, 224 + 36}}},
+        {"a picture found under a backslash name in another letter case",
+         QStringLiteral("С картинкой\n\\Sub\\PIC.png\nА\n,1\nБ\n.2\n"),
+         QStringLiteral("С картинкой "), "1", {1, 2},
+         {{QStringLiteral("А "), true, 0}, {QStringLiteral("Б "), true, 36}}},
+        {"a missing picture leaves the question without one",
+         QStringLiteral("Без картинки\n\\нет.png\nА\n.4\n"), QStringLiteral("Без картинки "), "0",
+         {4}, {{QStringLiteral("А "), true, 0}}},
+        {"empty question text", QStringLiteral(".\nА\n.1\n"), QString(), "0", {1},
+         {{QStringLiteral("А "), true, 0}}},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writePicture("sub/pic.png", 60, 40);
+            folder.writeTest(header + c.block);
+        });
+        ASSERT_TRUE(run.started()) << c.name << ": " << run.reports().join("|").toStdString();
+        run.clickOk();
+        ASSERT_TRUE(run.reports().isEmpty()) << c.name << ": " << run.reports()[0].toStdString();
+        Form1& form = run.form();
+        EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1")) << c.name;
+        EXPECT_EQ(form.Label1.caption(), c.text) << c.name;
+        EXPECT_EQ(form.Image1.tag(), c.pictureTag) << c.name;
+        EXPECT_EQ(form.Image1.visible(), c.pictureTag == "1") << c.name;
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_EQ(form.answerPoints(int(i) + 1), c.points[i]) << c.name << " answer " << i + 1;
+
+        const int under = c.pictureTag == "1" ? form.Image1.top() + form.Image1.height() + 7
+                                              : form.Label1.top() + form.Label1.height() + 7;
+        if (c.pictureTag == "1") {
+            EXPECT_EQ(form.Image1.top(), form.Label1.top() + form.Label1.height() + 7) << c.name;
+            EXPECT_EQ(form.Image1.width(), 60) << c.name;
+            EXPECT_EQ(form.Image1.height(), 40) << c.name;
+        }
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            const platform::OptionButton& option = form.Option(int(i) + 1);
+            const Shown& expected = c.answers[i];
+            EXPECT_EQ(option.caption(), expected.caption) << c.name << " answer " << i + 1;
+            EXPECT_EQ(option.visible(), expected.visible) << c.name << " answer " << i + 1;
+            const int top = expected.visible && expected.top < 100 ? under + expected.top
+                                                                   : expected.top;
+            EXPECT_EQ(option.top(), top) << c.name << " answer " << i + 1;
+        }
+        EXPECT_FALSE(form.Command1.enabled()) << c.name;
+        EXPECT_EQ(form.Command1.caption(), QStringLiteral("Дальше")) << c.name;
+    }
+}
+
+TEST(QuestionStep, CaptionCountsTheQuestionsShown) {
+    QString text = header;
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("В\n.\nА\n.1\n");
+    RunningTest run(text);
+    ASSERT_TRUE(run.started());
+    run.clickOk();
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(run.form().form.caption(), QStringLiteral("Вопрос ") + QStringLiteral(" %1").arg(i));
+        run.choose(1);
+        run.clickOk();
+    }
+    EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат"));
+}
+
+TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
+    RunningTest run(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n.1\n"));
+    ASSERT_TRUE(run.started());
+    run.clickOk();
+    run.form().questionNo = 32767;
+    run.choose(1);
+    run.clickOk();
+    ASSERT_EQ(run.reports().size(), 1);
+    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("больше 32767")));
+    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 7")))
+        << run.reports()[0].toStdString();
+}
