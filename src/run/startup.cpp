@@ -12,7 +12,7 @@ void Form1::Initialize() {
     testFile.open(testPath);
     // A fault anywhere in the file is found now, before the student begins, rather than
     // when the student reaches it and would lose every answer given so far.
-    testfile::checkWholeFile(testFile.path());
+    testfile::checkWholeFile(testFile);
     resetForm();
     info();
     getLevel();

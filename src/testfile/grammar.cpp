@@ -109,6 +109,11 @@ Summary checkWholeFile(const QString& path) {
     QString curLine;
     LineSource lines(curLine);
     lines.open(path);
+    return checkWholeFile(lines);
+}
+
+Summary checkWholeFile(LineSource& lines) {
+    lines.rewind();
     std::array<QString, maxLevels> levelText;
     std::array<std::int16_t, maxLevels> levelMin{};
     title(lines);
@@ -119,6 +124,7 @@ Summary checkWholeFile(const QString& path) {
         questionNo = nextQuestionNo(questionNo, lines);
         questionBlock(lines);
     } while (!testEnds(lines));
+    lines.rewind();
     return Summary{questionNo};
 }
 

@@ -57,8 +57,10 @@ struct Summary {
     int questions = 0;
 };
 
-// Reads a whole test file at path from its first line to its end, as the test run will,
-// and raises the first Failure the run would meet. curLine is its scratch line.
+// Reads the whole test file from its first line to its end, as the test run will, and
+// raises the first Failure the run would meet; then goes back to the first line.
+Summary checkWholeFile(LineSource& lines);
+// The same for the file at path.
 Summary checkWholeFile(const QString& path);
 
 } // namespace testfile

@@ -40,9 +40,14 @@ void LineSource::open(const QString& path) {
         error != platform::OpenError::None)
         throw platform::Failure(openErrorText(error), path);
     m_utf8 = wholeFileIsUtf8();
+    rewind();
+}
+
+void LineSource::rewind() {
     m_file.seek(0);
     m_buffer.clear();
     m_pos = 0;
+    m_lineNumber = 0;
     fill();
     if (m_buffer.startsWith(utf8Bom)) {
         m_utf8 = true;

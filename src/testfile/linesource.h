@@ -20,6 +20,8 @@ public:
     // Opens path for reading; a Failure names the path when it is missing or unreadable.
     void open(const QString& path);
     void close();
+    // Back to the first line, as just opened.
+    void rewind();
     bool isOpen() const { return m_file.isOpen(); }
 
     // Reads the next line into curLine; reading at the end of the file is a Failure.
