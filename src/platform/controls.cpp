@@ -55,6 +55,15 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    // Qt makes a group of radio buttons one Tab stop, left on the answer focused last even
+    // when that one is hidden later; our tab order has every answer as a stop.
+    void focusInEvent(QFocusEvent* event) override {
+        QRadioButton::focusInEvent(event);
+        if (QButtonGroup* buttons = group())
+            for (QAbstractButton* button : buttons->buttons())
+                button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() | Qt::TabFocus));
+    }
 };
 
 } // namespace

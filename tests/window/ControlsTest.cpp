@@ -1,0 +1,261 @@
+// The controls layer: the answers' group, Click from the user only, no input while hidden or
+// disabled, the auto-sized label, and what assistive technology is told.
+
+#include "platform/controls.h"
+#include "platform/fatalreport.h"
+#include "testsupport.h"
+
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+using testsupport::TestFolder;
+
+namespace {
+
+// A window laid out as Form1's answer area, counting every Click.
+struct Panel {
+    Panel() {
+        window.setScaleMode(platform::ScaleMode::Pixel);
+        for (int i = 0; i < 4; ++i) {
+            options[i] = std::make_unique<platform::OptionButton>(
+                window, QStringLiteral("Option%1").arg(i + 1));
+            options[i]->move(16, 192 + 32 * i, 321, 29);
+            options[i]->setCaption(QStringLiteral("Ответ %1").arg(i + 1));
+            options[i]->onClick([this, i] { ++optionClicks[i]; });
+        }
+        command.move(16, 344, 89, 41);
+        command.setCaption(QStringLiteral("Ok"));
+        command.onClick([this] { ++commandClicks; });
+        label.move(16, 8, 385, 33);
+        image.move(8, 48, 401, 129);
+    }
+
+    void show() {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.widget()));
+    }
+
+    // A real mouse click, through the window, at pos inside control (its middle by default).
+    void mouseClick(const platform::Control& control, QPoint pos = QPoint(-1, -1)) {
+        QWidget* widget = control.widget();
+        if (pos == QPoint(-1, -1))
+            pos = widget->rect().center();
+        QTest::mouseClick(window.widget()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(window.widget(), pos));
+    }
+
+    std::array<bool, 4> values() const {
+        return {options[0]->value(), options[1]->value(), options[2]->value(),
+                options[3]->value()};
+    }
+
+    platform::ReportCapture reports;
+    platform::Window window{QStringLiteral("Panel"), 6330, 5925};
+    std::array<std::unique_ptr<platform::OptionButton>, 4> options;
+    platform::CommandButton command{window, QStringLiteral("Command1")};
+    platform::Label label{window, QStringLiteral("Label1")};
+    platform::Image image{window, QStringLiteral("Image1")};
+    std::array<int, 4> optionClicks{};
+    int commandClicks = 0;
+};
+
+using Values = std::array<bool, 4>;
+
+} // namespace
+
+TEST(Controls, AnswersAreOneGroupWithAtMostOneChosen) {
+    Panel panel;
+    panel.options[1]->setValue(true);
+    EXPECT_EQ(panel.values(), (Values{false, true, false, false}));
+    panel.options[3]->setValue(true);
+    EXPECT_EQ(panel.values(), (Values{false, false, false, true}));
+    // Clearing the chosen one leaves none chosen, and the group stays exclusive afterwards.
+    panel.options[3]->setValue(false);
+    EXPECT_EQ(panel.values(), (Values{false, false, false, false}));
+    panel.options[0]->click();
+    panel.options[2]->click();
+    EXPECT_EQ(panel.values(), (Values{false, false, true, false}));
+    // Clearing one that is not chosen changes nothing.
+    panel.options[0]->setValue(false);
+    EXPECT_EQ(panel.values(), (Values{false, false, true, false}));
+    EXPECT_TRUE(panel.window.optionGroup()->exclusive());
+}
+
+TEST(Controls, ClickComesFromTheUserNotFromSettingTheValue) {
+    Panel panel;
+    panel.show();
+    panel.options[0]->setValue(true);
+    panel.options[0]->setValue(false);
+    panel.options[2]->setValue(true);
+    EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 0, 0, 0}));
+
+    panel.mouseClick(*panel.options[1]);
+    EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(panel.values(), (Values{false, true, false, false}));
+    // Anywhere on the row counts, far from the circle and the text.
+    const QWidget* row = panel.options[3]->widget();
+    panel.mouseClick(*panel.options[3], QPoint(row->width() - 3, row->height() / 2));
+    EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 1, 0, 1}));
+    EXPECT_EQ(panel.values(), (Values{false, false, false, true}));
+
+    panel.mouseClick(panel.command);
+    panel.command.click();
+    EXPECT_EQ(panel.commandClicks, 2);
+    EXPECT_TRUE(panel.reports.reports().isEmpty());
+}
+
+TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
+    enum class Off { Hidden, Disabled };
+    enum class By { Code, Mouse };
+    for (const Off off : {Off::Hidden, Off::Disabled})
+        for (const By by : {By::Code, By::Mouse}) {
+            const std::string name = std::string(off == Off::Hidden ? "hidden" : "disabled") +
+                                     (by == By::Code ? ", click()" : ", mouse");
+            Panel panel;
+            panel.show();
+            for (platform::Control* control :
+                 {static_cast<platform::Control*>(panel.options[1].get()),
+                  static_cast<platform::Control*>(&panel.command)}) {
+                if (off == Off::Hidden)
+                    control->setVisible(false);
+                else
+                    control->setEnabled(false);
+            }
+            if (by == By::Code) {
+                panel.options[1]->click();
+                panel.command.click();
+            } else {
+                panel.mouseClick(*panel.options[1]);
+                panel.mouseClick(panel.command);
+            }
+            EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 0, 0, 0})) << name;
+            EXPECT_EQ(panel.commandClicks, 0) << name;
+            EXPECT_EQ(panel.values(), (Values{false, false, false, false})) << name;
+
+            // Back on, the same input is taken.
+            panel.options[1]->setVisible(true);
+            panel.options[1]->setEnabled(true);
+            panel.command.setVisible(true);
+            panel.command.setEnabled(true);
+            if (by == By::Code) {
+                panel.options[1]->click();
+                panel.command.click();
+            } else {
+                panel.mouseClick(*panel.options[1]);
+                panel.mouseClick(panel.command);
+            }
+            EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 1, 0, 0})) << name;
+            EXPECT_EQ(panel.commandClicks, 1) << name;
+        }
+}
+
+TEST(Controls, WrappingLabelKeepsItsWidthAndFitsItsHeightToTheText) {
+    Panel panel;
+    platform::Label& label = panel.label;
+    label.setWordWrap(true);
+    label.setAutoSize(true);
+    const QFontMetrics metrics(label.widget()->font());
+    const QString sentence = QStringLiteral("Сколько будет дважды два, если считать внимательно? ");
+
+    label.setCaption(QStringLiteral("Вопрос"));
+    const int oneLine = label.height();
+    EXPECT_EQ(label.width(), 385);
+    EXPECT_GE(oneLine, metrics.height());
+    EXPECT_LT(oneLine, 2 * metrics.lineSpacing());
+
+    int previous = oneLine;
+    for (const int repeats : {3, 8, 20}) {
+        const QString text = sentence.repeated(repeats).trimmed();
+        label.setCaption(text);
+        EXPECT_EQ(label.width(), 385) << repeats;
+        EXPECT_GT(label.height(), previous) << repeats;
+        // Every line of the wrapped text fits inside.
+        const QRect needed = metrics.boundingRect(QRect(0, 0, 385, 100000), Qt::TextWordWrap, text);
+        EXPECT_GE(label.height(), needed.height()) << repeats;
+        EXPECT_EQ(label.left(), 16);
+        EXPECT_EQ(label.top(), 8);
+        previous = label.height();
+    }
+
+    label.setCaption(QStringLiteral("Вопрос"));
+    EXPECT_EQ(label.height(), oneLine);
+    EXPECT_EQ(label.width(), 385);
+    // An empty text still takes a line.
+    label.setCaption(QString());
+    EXPECT_EQ(label.height(), oneLine);
+
+    // Without wrapping, AutoSize fits the width as well.
+    label.setWordWrap(false);
+    label.setCaption(QStringLiteral("Да"));
+    const int shortWidth = label.width();
+    EXPECT_LT(shortWidth, 385);
+    label.setCaption(QStringLiteral("Да, конечно да"));
+    EXPECT_GT(label.width(), shortWidth);
+}
+
+TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
+    TestFolder folder;
+    Panel panel;
+    const QString picture = folder.writePicture(QStringLiteral("sub/Pic.PNG"), 50, 30);
+    ASSERT_TRUE(panel.image.loadPicture(picture));
+    panel.image.setVisible(true);
+    panel.label.setCaption(QStringLiteral("Сколько будет 2+2?"));
+    panel.options[0]->setCaption(QStringLiteral("Четыре"));
+    panel.options[0]->setValue(true);
+    panel.options[2]->setVisible(false);
+    panel.options[3]->setEnabled(false);
+    panel.command.setCaption(QStringLiteral("Далее"));
+    panel.show();
+
+    const struct {
+        const char* name;
+        const platform::Control& control;
+        QString text;
+        bool invisible;
+        bool disabled;
+        bool checked;
+    } cases[] = {
+        {"label", panel.label, QStringLiteral("Сколько будет 2+2?"), false, false, false},
+        {"picture", panel.image, QStringLiteral("Pic.PNG"), false, false, false},
+        {"chosen answer", *panel.options[0], QStringLiteral("Четыре"), false, false, true},
+        {"other answer", *panel.options[1], QStringLiteral("Ответ 2"), false, false, false},
+        {"hidden answer", *panel.options[2], QStringLiteral("Ответ 3"), true, false, false},
+        {"disabled answer", *panel.options[3], QStringLiteral("Ответ 4"), false, true, false},
+        {"button", panel.command, QStringLiteral("Далее"), false, false, false},
+    };
+    for (const auto& c : cases) {
+        QWidget* widget = c.control.widget();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << c.name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.text) << c.name;
+        const QAccessible::State state = accessible->state();
+        EXPECT_EQ(bool(state.invisible), c.invisible) << c.name;
+        EXPECT_EQ(bool(state.disabled), c.disabled) << c.name;
+        EXPECT_EQ(bool(state.checked), c.checked) << c.name;
+        if (!c.invisible) {
+            // A radio button tells its circle and text; the others their whole area.
+            const QRect whole(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            const QRect told = accessible->rect();
+            EXPECT_FALSE(told.isEmpty()) << c.name;
+            EXPECT_TRUE(whole.contains(told)) << c.name;
+            if (!accessible->state().checkable) {
+                EXPECT_EQ(told, whole) << c.name;
+            }
+        }
+    }
+
+    // The state follows the control.
+    panel.options[1]->click();
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(panel.options[1]->widget());
+    EXPECT_TRUE(second->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel.options[0]->widget())->state().checked);
+}

@@ -1,0 +1,256 @@
+// The picture loader: the formats we take, each picture's own size read upright, names from
+// the test file found regardless of letter case, and what is refused.
+
+#include "platform/controls.h"
+#include "platform/picture.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+using testsupport::TestFolder;
+
+namespace {
+
+const QColor yellow(230, 200, 30);
+const QColor blue(40, 90, 200);
+const QColor red(255, 0, 0);
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+std::string describe(QColor c) {
+    return c.name().toStdString();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read back a test picture");
+    return file.readAll();
+}
+
+// GIF89a, 30x20, looping: a red frame, then a green one with its own palette.
+const unsigned char twoFrameGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x1e, 0x00, 0x14, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b,
+    0x4e, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00,
+    0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x14, 0x00, 0x00, 0x02, 0x17, 0x84, 0x8f,
+    0xa9, 0xcb, 0xed, 0x0f, 0xa3, 0x9c, 0xb4, 0xda, 0x8b, 0xb3, 0xde, 0xbc, 0xfb, 0x0f, 0x86,
+    0xe2, 0x48, 0x96, 0x66, 0x52, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x2c, 0x00, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x14, 0x00, 0x80, 0x00, 0xff, 0x00, 0x00, 0x00,
+    0x00, 0x02, 0x17, 0x84, 0x8f, 0xa9, 0xcb, 0xed, 0x0f, 0xa3, 0x9c, 0xb4, 0xda, 0x8b, 0xb3,
+    0xde, 0xbc, 0xfb, 0x0f, 0x86, 0xe2, 0x48, 0x96, 0x66, 0x52, 0x00, 0x00, 0x3b};
+
+// The same drawing as writePicture's: yellow top-left quarter on blue.
+QByteArray svg(int width, int height) {
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                          "<rect width=\"%1\" height=\"%2\" fill=\"#285ac8\"/>"
+                          "<rect width=\"%3\" height=\"%4\" fill=\"#e6c81e\"/></svg>\n")
+        .arg(width)
+        .arg(height)
+        .arg(width / 2)
+        .arg(height / 2)
+        .toUtf8();
+}
+
+// Qt writes .cur files with an icon's header; a cursor says type 2 and has a hot spot where
+// an icon has planes and bit count.
+QByteArray asCursor(QByteArray ico) {
+    ico[2] = 2;
+    ico[10] = 3;
+    ico[11] = 0;
+    ico[12] = 4;
+    ico[13] = 0;
+    return ico;
+}
+
+// A JPEG with an EXIF block that gives only the Orientation tag.
+QByteArray withOrientation(QByteArray jpeg, int orientation) {
+    const char exif[] = {
+        '\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
+        'M', 'M', 0, 42, 0, 0, 0, 8,               // TIFF header, big-endian, IFD at 8
+        0, 1,                                      // one entry
+        0x01, 0x12, 0, 3, 0, 0, 0, 1,              // Orientation, SHORT, count 1
+        0, static_cast<char>(orientation), 0, 0,   // its value
+        0, 0, 0, 0};                               // no next IFD
+    int at = 2; // after SOI, and after the JFIF block if there is one
+    if (static_cast<unsigned char>(jpeg[2]) == 0xff && static_cast<unsigned char>(jpeg[3]) == 0xe0)
+        at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+    jpeg.insert(at, exif, sizeof exif);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(PictureLoader, FormatsAreReadAtTheirOwnSize) {
+    TestFolder folder;
+    const struct {
+        const char* name;
+        QString file;
+        QSize size;
+        QColor topLeft;
+        QColor bottomRight;
+    } cases[] = {
+        {"BMP", folder.writePicture("a.bmp", 37, 23), {37, 23}, yellow, blue},
+        {"JPEG", folder.writePicture("a.jpg", 37, 23), {37, 23}, yellow, blue},
+        {"PNG", folder.writePicture("a.png", 37, 23), {37, 23}, yellow, blue},
+        {"ICO", folder.writePicture("a.ico", 37, 23), {37, 23}, yellow, blue},
+        {"TIFF", folder.writePicture("a.tif", 37, 23), {37, 23}, yellow, blue},
+        {"WebP", folder.writePicture("a.webp", 37, 23), {37, 23}, yellow, blue},
+        {"SVG", folder.write("a.svg", svg(37, 23)), {37, 23}, yellow, blue},
+        {"CUR", folder.write("a.cur", asCursor(readAll(folder.writePicture("c.ico", 37, 23)))),
+         {37, 23}, yellow, blue},
+        {"GIF, first frame",
+         folder.write("a.gif", QByteArray(reinterpret_cast<const char*>(twoFrameGif),
+                                          sizeof twoFrameGif)),
+         {30, 20}, red, red},
+        {"PNG named .JPG: the content decides",
+         folder.write("b.JPG", readAll(folder.writePicture("b.png", 37, 23))), {37, 23}, yellow,
+         blue},
+    };
+    for (const auto& c : cases) {
+        const auto picture = platform::readPictureHeader(c.file);
+        ASSERT_TRUE(picture.has_value()) << c.name;
+        EXPECT_EQ(picture->ownSize, c.size) << c.name;
+        EXPECT_EQ(picture->path, c.file) << c.name;
+
+        for (const QSize size : {c.size, c.size / 2, c.size * 3}) {
+            const QImage image = platform::decodePicture(*picture, size);
+            ASSERT_EQ(image.size(), size) << c.name << " at " << size.width() << "x" << size.height();
+            const QColor tl = image.pixelColor(size.width() / 4, size.height() / 4);
+            const QColor br = image.pixelColor(3 * size.width() / 4, 3 * size.height() / 4);
+            EXPECT_TRUE(near(tl, c.topLeft)) << c.name << ": " << describe(tl);
+            EXPECT_TRUE(near(br, c.bottomRight)) << c.name << ": " << describe(br);
+        }
+
+        platform::Window window(QStringLiteral("W"), 6330, 5925);
+        platform::Image image(window, QStringLiteral("Image1"));
+        ASSERT_TRUE(image.loadPicture(c.file)) << c.name;
+        window.setScaleMode(platform::ScaleMode::Pixel);
+        EXPECT_EQ(QSize(image.width(), image.height()), c.size) << c.name;
+        image.setVisible(true);
+        EXPECT_TRUE(image.visible()) << c.name;
+        EXPECT_EQ(qobject_cast<QLabel*>(image.widget())->pixmap().size(), c.size) << c.name;
+    }
+}
+
+TEST(PictureLoader, ExifOrientationIsApplied) {
+    TestFolder folder;
+    // Stored 40x20, yellow in its top-left quarter; where the yellow lands once upright.
+    const QByteArray stored = readAll(folder.writePicture("stored.jpg", 40, 20));
+    const struct {
+        int orientation;
+        QSize upright;
+        QPointF yellowAt; // as fractions of the upright size
+        QPointF blueAt;
+    } cases[] = {
+        {1, {40, 20}, {0.25, 0.25}, {0.75, 0.75}},
+        {3, {40, 20}, {0.75, 0.75}, {0.25, 0.25}}, // turned half round
+        {6, {20, 40}, {0.75, 0.125}, {0.25, 0.75}}, // turned a quarter clockwise
+        {8, {20, 40}, {0.25, 0.75}, {0.75, 0.125}}, // turned a quarter counter-clockwise
+        {5, {20, 40}, {0.25, 0.25}, {0.75, 0.75}}, // transposed
+        {7, {20, 40}, {0.75, 0.75}, {0.25, 0.25}}, // transversed
+    };
+    for (const auto& c : cases) {
+        const QString file = folder.write(QStringLiteral("o%1.jpg").arg(c.orientation),
+                                          withOrientation(stored, c.orientation));
+        const auto picture = platform::readPictureHeader(file);
+        ASSERT_TRUE(picture.has_value()) << c.orientation;
+        EXPECT_EQ(picture->ownSize, c.upright) << "orientation " << c.orientation;
+
+        // At its own size and scaled down, which takes another path through the decoder.
+        for (const QSize size : {c.upright, c.upright / 2}) {
+            const QImage image = platform::decodePicture(*picture, size);
+            ASSERT_EQ(image.size(), size) << "orientation " << c.orientation;
+            const auto at = [&](QPointF f) {
+                return image.pixelColor(int(f.x() * size.width()), int(f.y() * size.height()));
+            };
+            EXPECT_TRUE(near(at(c.yellowAt), yellow))
+                << "orientation " << c.orientation << " at " << size.width() << "x"
+                << size.height() << ": " << describe(at(c.yellowAt));
+            EXPECT_TRUE(near(at(c.blueAt), blue))
+                << "orientation " << c.orientation << " at " << size.width() << "x"
+                << size.height() << ": " << describe(at(c.blueAt));
+        }
+    }
+}
+
+TEST(PictureLoader, NamesFromTheTestFileAreFoundRegardlessOfCase) {
+    TestFolder folder;
+    folder.writePicture("sub/pic.png", 20, 10);
+    folder.writePicture("Both/A.png", 20, 10);
+    folder.writePicture("Both/a.png", 30, 10);
+    const QString dir = folder.path();
+    const struct {
+        QString dir;
+        QString name;
+        QString found;
+    } cases[] = {
+        {dir, QStringLiteral("\\sub\\Pic.PNG"), QStringLiteral("sub/pic.png")},
+        {dir, QStringLiteral("SUB\\PIC.png"), QStringLiteral("sub/pic.png")},
+        {dir, QStringLiteral("sub/pic.png"), QStringLiteral("sub/pic.png")},
+        {dir, QStringLiteral("\\Sub\\\\pic.png"), QStringLiteral("sub/pic.png")},
+        {dir + "/", QStringLiteral("\\sub\\Pic.PNG"), QStringLiteral("sub/pic.png")},
+        // Where the exact name exists it wins over one in another case.
+        {dir, QStringLiteral("\\both\\a.png"), QStringLiteral("Both/a.png")},
+        {dir, QStringLiteral("\\both\\A.png"), QStringLiteral("Both/A.png")},
+        // Nothing matches: the name as given, which then does not load.
+        {dir, QStringLiteral("\\sub\\none.png"), QStringLiteral("sub/none.png")},
+    };
+    for (const auto& c : cases) {
+        const QString path = platform::picturePath(c.dir, c.name);
+        EXPECT_EQ(path, dir + "/" + c.found) << c.name.toStdString();
+        EXPECT_EQ(platform::readPictureHeader(path).has_value(), QFile::exists(path))
+            << c.name.toStdString();
+    }
+    EXPECT_EQ(platform::readPictureHeader(platform::picturePath(dir, "\\BOTH\\a.png"))->ownSize,
+              QSize(30, 10));
+}
+
+TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
+    TestFolder folder;
+    const QString fifo = folder.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray png = readAll(folder.writePicture("whole.png", 37, 23));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("dir.png")));
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"missing file", folder.filePath("missing.png")},
+        {"directory", folder.filePath("dir.png")},
+        {"text named .png", folder.write("text.png", "Это не картинка\r\n")},
+        {"zero bytes", folder.write("empty.png", QByteArray())},
+        {"PNG signature only", folder.write("signature.png", png.left(8))},
+        {"a picture of no size", folder.write("zero.svg", svg(0, 0))},
+        {"FIFO, which must not block", fifo},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(platform::readPictureHeader(c.path).has_value()) << c.name;
+
+        platform::Window window(QStringLiteral("W"), 6330, 5925);
+        window.setScaleMode(platform::ScaleMode::Pixel);
+        platform::Image image(window, QStringLiteral("Image1"));
+        ASSERT_TRUE(image.loadPicture(folder.filePath("whole.png")));
+        EXPECT_FALSE(image.loadPicture(c.path)) << c.name;
+        EXPECT_EQ(QSize(image.width(), image.height()), QSize(37, 23)) << c.name;
+        EXPECT_EQ(image.widget()->accessibleName(), QStringLiteral("whole.png")) << c.name;
+        image.setVisible(true);
+        EXPECT_TRUE(image.visible()) << c.name;
+        EXPECT_EQ(qobject_cast<QLabel*>(image.widget())->pixmap().size(), QSize(37, 23)) << c.name;
+    }
+}
