@@ -3,6 +3,7 @@
 #include "platform/fatalreport.h"
 #include "platform/fonts.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -302,11 +303,15 @@ void Window::setBackColor(const QColor& color) {
     m_widget->setAutoFillBackground(true);
 }
 
-void Window::setIcon(const QStringList& files) {
+void Window::setIcon(std::span<const IconPixels> sizes) {
     QIcon icon;
-    for (const QString& file : files)
-        icon.addFile(file);
+    for (const IconPixels& pixels : sizes)
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size,
+                   QImage::Format_ARGB32)));
     m_widget->setWindowIcon(icon);
+    // The program's icon too, for its error box.
+    QApplication::setWindowIcon(icon);
 }
 
 int Window::scaleWidth() const { return toUnits(m_widget->width()); }

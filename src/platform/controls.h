@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QButtonGroup;
 class QLabel;
@@ -28,6 +30,12 @@ class Window;
 
 enum class ScaleMode { Twip = 1, Pixel = 3 };
 enum class SystemColor { Highlight };
+
+// A square icon image of size x size pixels, 0xAARRGGBB, row by row.
+struct IconPixels {
+    int size;
+    const std::uint32_t* argb;
+};
 
 struct Font {
     QString family;
@@ -161,8 +169,8 @@ public:
     QString caption() const;
     void setCaption(const QString& caption);
     void setBackColor(const QColor& color);
-    // The window's icon, from image files of its sizes.
-    void setIcon(const QStringList& files);
+    // The window's icon, which is also the program's, at each of its sizes.
+    void setIcon(std::span<const IconPixels> sizes);
 
     ScaleMode scaleMode() const { return m_scaleMode; }
     void setScaleMode(ScaleMode mode) { m_scaleMode = mode; }

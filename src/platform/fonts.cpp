@@ -17,10 +17,16 @@ QString installedFamily(const QString& family) {
     static QHash<QString, QString> resolved;
     if (const auto it = resolved.constFind(family); it != resolved.cend())
         return *it;
+    // The installed families as listed; hasFamily() would run fontconfig's alias
+    // substitution for each name, which costs more than all the rest of the start-up.
+    static const QStringList families = QFontDatabase::families();
+    const auto installed = [](const QString& name) {
+        return families.contains(name, Qt::CaseInsensitive);
+    };
     QString chosen = family;
-    if (!QFontDatabase::hasFamily(family))
+    if (!installed(family))
         for (const QString& substitute : substitutes.value(family))
-            if (QFontDatabase::hasFamily(substitute)) {
+            if (installed(substitute)) {
                 chosen = substitute;
                 break;
             }

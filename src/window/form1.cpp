@@ -1,5 +1,7 @@
 #include "window/form1.h"
 
+#include "iconpixels.h"
+
 #include <Qt>
 
 namespace {
@@ -11,12 +13,6 @@ const platform::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, 
 
 } // namespace
 
-QStringList Form1::iconFiles() {
-    QStringList files;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        files.append(QStringLiteral(":/icons/mctest-%1.png").arg(size));
-    return files;
-}
 
 // The design layout, in twips.
 Form1::Form1()
@@ -27,7 +23,7 @@ Form1::Form1()
       Command2(form, QStringLiteral("Command2")) {
     form.setCaption(QStringLiteral("Программа тестирования"));
     form.setBackColor(background);
-    form.setIcon(iconFiles());
+    form.setIcon(programIcon);
 
     Label1.move(240, 120, 5775, 495);
     Label1.setCaption(QStringLiteral("Вопрос:"));

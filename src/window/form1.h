@@ -65,9 +65,6 @@ public:
     // The open test file.
     testfile::LineSource testFile{curLine};
 
-    // The program's icon at each of its sizes.
-    static QStringList iconFiles();
-
 private:
     void connectEvents();
 };

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QSet>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -150,8 +151,13 @@ TEST(Form1Layout, WindowHasTheProgramIconWithASmallSize) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
     EXPECT_EQ(icon.pixmap(QSize(16, 16)).deviceIndependentSize().toSize(), QSize(16, 16));
-    for (const QString& file : Form1::iconFiles())
-        EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+    // Our own drawing, not an empty or one-colour square.
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GE(colours.size(), 4);
 }
 
 TEST(Form1Layout, TabMovesFocusInDesignOrder) {

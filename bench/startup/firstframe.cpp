@@ -1,0 +1,138 @@
+// Times whole processes from their start to the first frame of their window, side by side:
+// each round starts every program once, in turn, on the display in DISPLAY. The first frame is
+// the moment a pixel of the window's client area shows its painted background colour.
+//
+//   startup_bench ROUNDS WORKDIR NAME=PROGRAM...
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The background colour RGB(128, 255, 128) as a 24-bit TrueColor pixel.
+constexpr std::uint32_t background = 0x80FF80;
+
+std::uint32_t pixelAt(xcb_connection_t* connection, xcb_window_t window, int x, int y) {
+    auto* reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
+    if (!reply)
+        return 0;
+    std::uint32_t pixel = 0;
+    if (xcb_get_image_data_length(reply) >= 4)
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    return pixel & 0xFFFFFF;
+}
+
+// Milliseconds from spawning program in workdir to its first painted frame; -1 on failure.
+double timeFirstFrame(xcb_connection_t* connection, const std::string& program,
+                      const std::string& workdir) {
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        return -1;
+    posix_spawn_file_actions_destroy(&actions);
+
+    double elapsed = -1;
+    xcb_window_t window = XCB_NONE;
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+        if (window == XCB_NONE) {
+            xcb_generic_event_t* event = xcb_wait_for_event(connection);
+            if (!event)
+                break;
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            std::free(event);
+            continue;
+        }
+        // Bottom right corner of the client area: background in both programs.
+        if (pixelAt(connection, window, 420, 393) == background) {
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        usleep(200);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    // Drop the events of this program's windows before the next one starts.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+        std::free(event);
+    return elapsed;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s ROUNDS WORKDIR NAME=PROGRAM...\n", argv[0]);
+        return 2;
+    }
+    const int rounds = std::atoi(argv[1]);
+    const std::string workdir = argv[2];
+    std::vector<std::pair<std::string, std::string>> programs;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto eq = arg.find('=');
+        programs.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    }
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "cannot connect to the X display\n");
+        return 1;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+
+    std::map<std::string, std::vector<double>> times;
+    // One warm-up round, so that every program starts from a warm page cache.
+    for (int round = -1; round < rounds; ++round)
+        for (const auto& [name, program] : programs) {
+            const double ms = timeFirstFrame(connection, program, workdir);
+            if (ms < 0) {
+                std::fprintf(stderr, "%s: no first frame\n", name.c_str());
+                return 1;
+            }
+            if (round >= 0)
+                times[name].push_back(ms);
+        }
+
+    const double floor = median(times[programs.back().first]);
+    std::printf("%-12s %10s %10s %10s %8s\n", "program", "median ms", "min ms", "max ms",
+                "ratio");
+    for (const auto& [name, program] : programs) {
+        const auto& t = times[name];
+        std::printf("%-12s %10.1f %10.1f %10.1f %8.3f\n", name.c_str(), median(t),
+                    *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
+                    median(t) / floor);
+    }
+    xcb_disconnect(connection);
+    return 0;
+}
