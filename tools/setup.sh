@@ -12,7 +12,9 @@ run_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
-    clang libclang-rt-14-dev
+    dbus-daemon at-spi2-core python3-dbus
+    clang libclang-rt-14-dev llvm
+    desktop-file-utils
 )
 
 packages=("${run_packages[@]}")

@@ -11,10 +11,9 @@ Failure::Failure(QString what, QString path, int line)
 
 QString Failure::message() const {
     if (m_line > 0)
+        // One arg() call for all, so that a "%1" inside a path or a line stays as written.
         return QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-            .arg(m_path)
-            .arg(m_line)
-            .arg(m_what);
+            .arg(m_path, QString::number(m_line), m_what);
     if (!m_path.isEmpty())
         return QStringLiteral("%1: %2").arg(m_what, m_path);
     return m_what;

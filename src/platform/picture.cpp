@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 
@@ -12,6 +13,24 @@ namespace {
 
 bool swapsSides(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The file is open by descriptor, so the reader sees no name to take the format from; left
+// alone it would probe every format plugin, loading each with its libraries, on the first
+// picture. The name's suffix is tried first, with only its own plugin (Qt otherwise asks
+// every plugin about a format too); the contents decide when the suffix does not fit.
+bool attach(QImageReader& reader, QFile& file, const QString& path) {
+    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    reader.setDevice(&file);
+    if (reader.canRead())
+        return true;
+    reader.setFormat({});
+    reader.setAutoDetectImageFormat(true);
+    if (!file.seek(0))
+        return false;
+    reader.setDevice(&file);
+    return reader.canRead();
 }
 
 } // namespace
@@ -26,9 +45,9 @@ std::optional<PictureFile> readPictureHeader(const QString& path) {
     QFile file;
     if (openRegularFile(path, file) != OpenError::None)
         return std::nullopt;
-    QImageReader reader(&file);
+    QImageReader reader;
     reader.setAutoTransform(true);
-    if (!reader.canRead())
+    if (!attach(reader, file, path))
         return std::nullopt;
     QSize size = reader.size();
     if (!size.isValid()) {
@@ -52,8 +71,10 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     QFile file;
     if (openRegularFile(picture.path, file) != OpenError::None)
         return {};
-    QImageReader reader(&file);
+    QImageReader reader;
     reader.setAutoTransform(true);
+    if (!attach(reader, file, picture.path))
+        return {};
     // The scaled size applies before the orientation is.
     const bool swaps = swapsSides(reader.transformation());
     const QSize stored = swaps ? size.transposed() : size;

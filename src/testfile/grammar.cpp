@@ -12,6 +12,15 @@ const QString answerMarker = QStringLiteral(",");
 
 bool startsWith(const QString& line, const QString& marker) { return firstChar(line) == marker; }
 
+// A line quoted in a report, cut short: an error box cannot lay out a line of megabytes.
+QString quoted(const QString& line) {
+    constexpr qsizetype maxQuoted = 80;
+    if (line.size() <= maxQuoted)
+        return line;
+    const qsizetype cut = line[maxQuoted - 1].isHighSurrogate() ? maxQuoted - 1 : maxQuoted;
+    return line.left(cut) + QStringLiteral("…");
+}
+
 // Reads lines into an accumulator, each followed by separator, until a line that starts with
 // one of the stop markers; that line is left in curLine and not taken.
 QString accumulate(LineSource& lines, const QString& separator,
@@ -41,8 +50,8 @@ QString description(LineSource& lines) {
                                      "завершает"));
 }
 
-void levels(LineSource& lines, std::array<QString, maxLevels>& text,
-            std::array<std::int16_t, maxLevels>& minimum) {
+int levels(LineSource& lines, std::array<QString, maxLevels>& text,
+           std::array<std::int16_t, maxLevels>& minimum) {
     const QString& curLine = lines.curLine();
     int index = 0;
     for (;;) {
@@ -59,13 +68,13 @@ void levels(LineSource& lines, std::array<QString, maxLevels>& text,
             if (!value)
                 lines.fail(QStringLiteral("минимальный балл уровня должен быть целым числом от "
                                           "-32768 до 32767, а в строке «%1»")
-                               .arg(curLine));
+                               .arg(quoted(curLine)));
             minimum[index] = *value;
             ++index;
         }
         // After an entry the line tested is its minimum line.
         if (startsWith(curLine, endMarker))
-            return;
+            return index;
     }
 }
 
@@ -75,8 +84,10 @@ QuestionBlock questionBlock(LineSource& lines) {
     block.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &pictureMarker},
                             QStringLiteral("текст вопроса, строка «.» или строка «\\» с именем "
                                            "картинки"));
-    if (startsWith(curLine, pictureMarker))
+    if (startsWith(curLine, pictureMarker)) {
         block.picture = curLine.mid(1);
+        block.pictureLine = lines.lineNumber();
+    }
     do {
         Answer answer;
         answer.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &answerMarker},
@@ -86,7 +97,7 @@ QuestionBlock questionBlock(LineSource& lines) {
         if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
             lines.fail(QStringLiteral("в строке баллов за «%1» должна стоять цифра от 0 до 9, "
                                       "а строка такая: «%2»")
-                           .arg(firstChar(curLine), curLine));
+                           .arg(firstChar(curLine), quoted(curLine)));
         answer.points = static_cast<std::int16_t>(digit.unicode() - '0');
         if (block.answers.size() >= maxAnswers)
             lines.fail(QStringLiteral("пятый ответ, а их может быть не больше четырёх; строка "
@@ -105,27 +116,30 @@ std::int16_t nextQuestionNo(std::int16_t number, LineSource& lines) {
 
 bool testEnds(LineSource& lines) { return lines.atEnd() || lines.onlyBlankRemains(); }
 
-Summary checkWholeFile(const QString& path) {
+Summary checkWholeFile(const QString& path, const QuestionVisitor& visit) {
     QString curLine;
     LineSource lines(curLine);
     lines.open(path);
-    return checkWholeFile(lines);
+    return checkWholeFile(lines, visit);
 }
 
-Summary checkWholeFile(LineSource& lines) {
+Summary checkWholeFile(LineSource& lines, const QuestionVisitor& visit) {
     lines.rewind();
-    std::array<QString, maxLevels> levelText;
-    std::array<std::int16_t, maxLevels> levelMin{};
-    title(lines);
+    Summary summary;
+    summary.title = title(lines);
     description(lines);
-    levels(lines, levelText, levelMin);
+    summary.levelCount = levels(lines, summary.levelText, summary.levelMin);
     std::int16_t questionNo = 0;
     do {
         questionNo = nextQuestionNo(questionNo, lines);
-        questionBlock(lines);
+        const int firstLine = lines.lineNumber() + 1;
+        const QuestionBlock block = questionBlock(lines);
+        if (visit)
+            visit(questionNo, firstLine, block);
     } while (!testEnds(lines));
     lines.rewind();
-    return Summary{questionNo};
+    summary.questions = questionNo;
+    return summary;
 }
 
 } // namespace testfile

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,9 +28,9 @@ QString title(LineSource& lines);
 QString description(LineSource& lines);
 
 // Up to four entries of text and minimum, filled from index 0; entries the file does not
-// list are left as they are.
-void levels(LineSource& lines, std::array<QString, maxLevels>& text,
-            std::array<std::int16_t, maxLevels>& minimum);
+// list are left as they are. Returns how many the file lists.
+int levels(LineSource& lines, std::array<QString, maxLevels>& text,
+           std::array<std::int16_t, maxLevels>& minimum);
 
 struct Answer {
     QString text;
@@ -38,8 +39,9 @@ struct Answer {
 
 struct QuestionBlock {
     QString text;
-    // The picture line's name, as written.
+    // The picture line's name, as written, and that line's number.
     std::optional<QString> picture;
+    int pictureLine = 0;
     std::vector<Answer> answers;
 };
 
@@ -55,12 +57,21 @@ bool testEnds(LineSource& lines);
 
 struct Summary {
     int questions = 0;
+    QString title;
+    // The level table as the run reads it: entries past levelCount stay empty, minimum 0.
+    int levelCount = 0;
+    std::array<QString, maxLevels> levelText;
+    std::array<std::int16_t, maxLevels> levelMin{};
 };
+
+// Called for each question block as the check reads it: the question's number, the line the
+// block starts at, and the block.
+using QuestionVisitor = std::function<void(int number, int firstLine, const QuestionBlock&)>;
 
 // Reads the whole test file from its first line to its end, as the test run will, and
 // raises the first Failure the run would meet; then goes back to the first line.
-Summary checkWholeFile(LineSource& lines);
+Summary checkWholeFile(LineSource& lines, const QuestionVisitor& visit = {});
 // The same for the file at path.
-Summary checkWholeFile(const QString& path);
+Summary checkWholeFile(const QString& path, const QuestionVisitor& visit = {});
 
 } // namespace testfile

@@ -103,7 +103,7 @@ bool LineSource::atEnd() {
 void LineSource::readLine(const QString& expected) {
     if (!isOpen() || atEnd()) {
         m_lineNumber += 1;
-        fail(QStringLiteral("файл кончился, а ожидалась %1").arg(expected));
+        fail(QStringLiteral("файл кончился, а ожидалось: %1").arg(expected));
     }
     // scanned: bytes after m_pos already known to hold no line end, so that a long line read
     // across many chunks is scanned once.

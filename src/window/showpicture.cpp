@@ -1,18 +1,10 @@
 #include "window/form1.h"
 
-#include "platform/failure.h"
 #include "testfile/numbers.h"
 
 #include <cmath>
 
 namespace {
-
-std::int16_t toInt16(double value) {
-    const auto rounded = testfile::roundToInt16(value);
-    if (!rounded)
-        throw platform::Failure(QStringLiteral("размер картинки вне пределов от -32768 до 32767"));
-    return *rounded;
-}
 
 int toPixels(float value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -23,28 +15,30 @@ int toPixels(float value) { return static_cast<int>(std::nearbyint(value)); }
 void Form1::showPicture() {
     Image1.setStretch(false);
     Image1.setTop(Label1.top() + Label1.height() + 7);
-    const std::int16_t maxW = toInt16(form.scaleWidth() - 2 * Label1.left());
-    std::int16_t maxH = toInt16(Command1.top() - Label1.top() - Label1.height() - 14);
-    for (int i = 1; i <= 4; ++i)
+    const auto maxW = testfile::roundToInt16(form.scaleWidth() - 2 * Label1.left());
+    auto maxH = testfile::roundToInt16(Command1.top() - Label1.top() - Label1.height() - 14);
+    for (int i = 1; i <= 4 && maxH; ++i)
         if (!Option(i).caption().isEmpty())
-            maxH = toInt16(maxH - Option(i).height() - 7);
+            maxH = testfile::roundToInt16(*maxH - Option(i).height() - 7);
 
-    // A picture that has no room at all is not shown; the answers then go under the text.
-    if (maxW <= 0 || maxH <= 0) {
+    // A picture that has no room is not shown, and the answers go under the text. Room
+    // beyond the 16-bit range can only come of a text far taller than the window: none either,
+    // rather than a failure in the middle of a test the start-up check passed.
+    if (!maxW || !maxH || *maxW <= 0 || *maxH <= 0) {
         Image1.setTag(QStringLiteral("0"));
         return;
     }
 
     const float ratio = static_cast<float>(Image1.width()) / static_cast<float>(Image1.height());
-    if (Image1.height() > maxH) {
+    if (Image1.height() > *maxH) {
         Image1.setStretch(true);
-        Image1.setWidth(toPixels(static_cast<float>(maxH) * ratio));
-        Image1.setHeight(maxH);
+        Image1.setWidth(toPixels(static_cast<float>(*maxH) * ratio));
+        Image1.setHeight(*maxH);
     }
-    if (Image1.width() > maxW) {
+    if (Image1.width() > *maxW) {
         Image1.setStretch(true);
-        Image1.setWidth(maxW);
-        Image1.setHeight(toPixels(static_cast<float>(maxW) / ratio));
+        Image1.setWidth(*maxW);
+        Image1.setHeight(toPixels(static_cast<float>(*maxW) / ratio));
     }
     Image1.setVisible(true);
     // Pixels that fail to decode, though the header was sound, count as a failed load.

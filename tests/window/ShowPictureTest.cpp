@@ -192,12 +192,12 @@ TEST(ShowPicture, PixelsThatCannotBeDecodedCountAsNoPicture) {
     EXPECT_EQ(screen.form.Image1.tag(), QStringLiteral("0"));
 }
 
-TEST(ShowPicture, RoomBeyondSixteenBitsIsReported) {
+TEST(ShowPicture, RoomBeyondSixteenBitsIsNoRoomRatherThanAFailure) {
     Screen screen;
     screen.prepare(40000, two);
     ASSERT_TRUE(screen.load(30, 20));
-    EXPECT_FALSE(platform::dispatch([&] { screen.form.showPicture(); }));
-    ASSERT_EQ(screen.reports.reports().size(), 1);
-    EXPECT_TRUE(screen.reports.reports()[0].contains(QStringLiteral("размер картинки")))
-        << screen.reports.reports()[0].toStdString();
+    EXPECT_TRUE(platform::dispatch([&] { screen.form.showPicture(); }));
+    EXPECT_TRUE(screen.reports.reports().isEmpty());
+    EXPECT_FALSE(screen.form.Image1.visible());
+    EXPECT_EQ(screen.form.Image1.tag(), QStringLiteral("0"));
 }

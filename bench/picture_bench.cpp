@@ -1,0 +1,661 @@
+// How fast, and at what memory, a question with a large picture is shown: the whole question
+// step against the naive way (decode at full size, then scale to the shown size) and against
+// the floor (the decoder's own scaled decode of the file, nothing else), all measured in one
+// run so that their ratios are fair on a shared, noisy machine.
+//
+//   picture_bench [benchmark flags] [--no-peak] [--root DIR]
+//       times every case, then measures peak memory; --root makes the pictures in DIR and
+//       keeps them there
+//   picture_bench --peak MODE --root DIR --size WxH
+//       one case in a fresh process (its peak memory and time), as the timing run starts it
+//
+// The pictures and test files are made at start, in a temporary folder unless --root.
+
+#include "window/form1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The pictures
+
+class Rng {
+public:
+    explicit Rng(quint64 seed) : m_state(seed) {}
+    quint32 next() {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return static_cast<quint32>((m_state * 0x2545F4914F6CDD1DULL) >> 32);
+    }
+    float unit() { return static_cast<float>(next() >> 8) / static_cast<float>(1 << 24); }
+
+private:
+    quint64 m_state;
+};
+
+// Smooth value noise in 0..1: a coarse random grid, interpolated with a smoothstep. It gives
+// the soft shapes of a photo, which a JPEG encoder compresses as it would a photo.
+class ValueNoise {
+public:
+    ValueNoise(int width, int height, int cell, Rng& rng)
+        : m_cell(cell), m_columns(width / cell + 2), m_rows(height / cell + 2),
+          m_grid(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows)) {
+        for (float& value : m_grid)
+            value = rng.unit();
+        for (int x = 0; x < width; ++x) {
+            m_index.push_back(x / cell);
+            m_weight.push_back(smooth(static_cast<float>(x % cell) / static_cast<float>(cell)));
+        }
+        m_column.resize(static_cast<size_t>(m_columns));
+    }
+
+    // Fills out with row y.
+    void row(int y, std::vector<float>& out) {
+        const int j = y / m_cell;
+        const float t = smooth(static_cast<float>(y % m_cell) / static_cast<float>(m_cell));
+        const float* upper = &m_grid[static_cast<size_t>(j * m_columns)];
+        const float* lower = upper + m_columns;
+        for (int i = 0; i < m_columns; ++i)
+            m_column[static_cast<size_t>(i)] = upper[i] + (lower[i] - upper[i]) * t;
+        for (size_t x = 0; x < m_index.size(); ++x) {
+            const float a = m_column[static_cast<size_t>(m_index[x])];
+            const float b = m_column[static_cast<size_t>(m_index[x] + 1)];
+            out[x] = a + (b - a) * m_weight[x];
+        }
+    }
+
+private:
+    static float smooth(float t) { return t * t * (3 - 2 * t); }
+
+    int m_cell;
+    int m_columns;
+    int m_rows;
+    std::vector<float> m_grid;
+    std::vector<int> m_index;
+    std::vector<float> m_weight;
+    std::vector<float> m_column;
+};
+
+// Soft colour shapes at two scales, fine texture, a light-to-dark fall from top to bottom,
+// and grain.
+QImage photoLike(int width, int height, quint64 seed, float detail, int grain) {
+    Rng rng(seed);
+    std::vector<ValueNoise> coarse;
+    std::vector<ValueNoise> fine;
+    std::vector<ValueNoise> textures;
+    for (int channel = 0; channel < 3; ++channel) {
+        coarse.emplace_back(width, height, std::max(8, width / 12), rng);
+        fine.emplace_back(width, height, std::max(4, width / 70), rng);
+        textures.emplace_back(width, height, 5, rng);
+    }
+    const auto row = [width] { return std::vector<float>(static_cast<size_t>(width)); };
+    std::vector<std::vector<float>> c(3, row()), f(3, row()), t(3, row());
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int channel = 0; channel < 3; ++channel) {
+            coarse[static_cast<size_t>(channel)].row(y, c[static_cast<size_t>(channel)]);
+            fine[static_cast<size_t>(channel)].row(y, f[static_cast<size_t>(channel)]);
+            textures[static_cast<size_t>(channel)].row(y, t[static_cast<size_t>(channel)]);
+        }
+        const float fall = 40.0f * (0.5f - static_cast<float>(y) / static_cast<float>(height));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int rgb[3];
+            for (int channel = 0; channel < 3; ++channel) {
+                const auto k = static_cast<size_t>(channel);
+                const auto i = static_cast<size_t>(x);
+                // Two uniform draws give a softer, more photo-like grain than one.
+                const int noise = grain == 0 ? 0
+                                             : static_cast<int>(rng.next() % (grain + 1)) +
+                                                   static_cast<int>(rng.next() % (grain + 1)) -
+                                                   grain;
+                const float value = 180.0f * c[k][i] + 50.0f * f[k][i] + detail * t[k][i] + fall + noise;
+                rgb[channel] = std::clamp(static_cast<int>(value), 0, 255);
+            }
+            line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        if (!writer.write(image)) {
+            std::fprintf(stderr, "cannot encode a %s: %s\n", format,
+                         qPrintable(writer.errorString()));
+            std::exit(EXIT_FAILURE);
+        }
+    }
+    return bytes;
+}
+
+// The JPEG with an EXIF block whose Orientation tag is orientation, as a camera held on its
+// side writes it.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
+    const char tiff[] = {
+        'M', 'M', 0, 42, 0, 0, 0, 8,                   // big-endian TIFF, IFD0 at 8
+        0, 1,                                          // one entry
+        0x01, 0x12, 0, 3, 0, 0, 0, 1,                  // Orientation, SHORT, count 1
+        0, static_cast<char>(orientation), 0, 0,       // its value
+        0, 0, 0, 0,                                    // no next IFD
+    };
+    QByteArray payload("Exif\0\0", 6);
+    payload.append(tiff, sizeof tiff);
+    const auto length = static_cast<quint16>(payload.size() + 2);
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(0xE1));
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xFF));
+    segment.append(payload);
+    // Right after the start-of-image marker.
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+// A test of one question, its picture line naming picture (none when empty).
+QByteArray testText(const QString& picture) {
+    QByteArray text = "Picture bench\r\n.\r\n.\r\nWhat does the picture show?\r\n";
+    text += picture.isEmpty() ? QByteArray(".\r\n") : "\\" + picture.toLatin1() + "\r\n";
+    text += "A picture\r\n,5\r\nNothing\r\n.0\r\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// The cases
+
+struct Case {
+    const char* key;
+    const char* picture;  // file name in the case's folder; empty for the baseline
+    const char* caption;  // for the summary
+};
+
+// "jpeg" is the one the targets are for: about 2 bits a pixel, as a detailed 12-megapixel
+// photo at quality 90 has. "smooth" is the same size of photo with less detail, to show how
+// the ratios follow the compressed size: the decoder must read every compressed bit.
+const Case cases[] = {
+    {"jpeg", "photo.jpg", "JPEG 4000x3000 q90"},
+    {"exif", "photo.jpg", "JPEG 4000x3000 q90, EXIF rotated"},
+    {"smooth", "photo.jpg", "JPEG 4000x3000 q90, smooth"},
+    {"png", "picture.png", "PNG 3000x2000"},
+};
+const Case baselineCase{"none", "", "no picture"};
+
+QString folderOf(const QString& root, const Case& c) { return root + QLatin1Char('/') + c.key; }
+QString pictureOf(const QString& root, const Case& c) {
+    return folderOf(root, c) + QLatin1Char('/') + QLatin1String(c.picture);
+}
+
+// The pictures' file sizes, by case.
+std::map<std::string, qint64> makeFixture(const QString& root) {
+    const QByteArray jpeg = encoded(photoLike(4000, 3000, 1, 90, 6), "jpeg", 90);
+    const std::map<std::string, QByteArray> bytes{
+        {"jpeg", jpeg},
+        {"exif", withExifOrientation(jpeg, 6)},
+        {"smooth", encoded(photoLike(4000, 3000, 3, 0, 6), "jpeg", 90)},
+        {"png", encoded(photoLike(3000, 2000, 2, 0, 2), "png", -1)},
+    };
+    std::map<std::string, qint64> sizes;
+    for (const Case& c : cases) {
+        QDir().mkpath(folderOf(root, c));
+        writeFile(pictureOf(root, c), bytes.at(c.key));
+        writeFile(folderOf(root, c) + QStringLiteral("/test.txt"), testText(c.picture));
+        sizes[c.key] = bytes.at(c.key).size();
+    }
+    QDir().mkpath(folderOf(root, baselineCase));
+    writeFile(folderOf(root, baselineCase) + QStringLiteral("/test.txt"), testText({}));
+    return sizes;
+}
+
+// The question step as the program runs it: the intro screen, then Ok shows question 1.
+void questionStep(Form1& form) {
+    form.questionNo = 0;
+    form.sumPoints = 0;
+    form.Initialize();
+    form.Command1_Click();
+}
+
+bool pictureShown(Form1& form) {
+    return form.Image1.tag() == QLatin1String("1") && form.Image1.visible();
+}
+
+// The picture's size on screen, in device pixels.
+QSize shownSize(Form1& form) {
+    const QWidget* label = form.Image1.widget();
+    return (QSizeF(label->size()) * label->devicePixelRatioF()).toSize();
+}
+
+// The size to ask the decoder for: the file's stored orientation, before EXIF turns it.
+QSize storedSize(const QString& path, QSize upright) {
+    QImageReader reader(path);
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)
+               ? upright.transposed()
+               : upright;
+}
+
+QImage naiveDecode(const QString& path, QSize shown) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage full = reader.read();
+    return full.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage floorDecode(const QString& path, QSize stored) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setScaledSize(stored);
+    return reader.read();
+}
+
+// The floor again, from the file's bytes in memory (reading them included): Qt's JPEG reader
+// then hands libjpeg the whole file at once instead of 4 KiB at a time, the one way left to
+// feed the same decoder faster.
+QImage floorDecodeInMemory(const QString& path, QSize stored) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoTransform(true);
+    reader.setScaledSize(stored);
+    return reader.read();
+}
+
+// ---------------------------------------------------------------------------------------
+// Peak memory, each case in a child process of its own
+
+long peakKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// MODE is CASE-step (the question step with that case's picture; none-step is the baseline)
+// or CASE-naive / CASE-floor (the baseline step, then that way of decoding the picture).
+// Prints the process's peak memory and how long all of it after QApplication took: the first
+// picture of a process also pays for loading its decoder.
+int runPeak(const QString& mode, const QString& root, QSize shown) {
+    const QString key = mode.section(QLatin1Char('-'), 0, 0);
+    const QString way = mode.section(QLatin1Char('-'), 1);
+    const Case* picked = key == QLatin1String(baselineCase.key) ? &baselineCase : nullptr;
+    for (const Case& c : cases)
+        if (key == QLatin1String(c.key))
+            picked = &c;
+    if (!picked)
+        return EXIT_FAILURE;
+
+    const bool step = way == QLatin1String("step");
+    QDir::setCurrent(folderOf(root, step ? *picked : baselineCase));
+    QElapsedTimer timer;
+    timer.start();
+    Form1 form;
+    questionStep(form);
+    QImage kept;  // what the screen would hold
+    if (step) {
+        if (picked != &baselineCase && !pictureShown(form))
+            return EXIT_FAILURE;
+    } else if (way == QLatin1String("naive")) {
+        kept = naiveDecode(pictureOf(root, *picked), shown);
+    } else if (way == QLatin1String("floor")) {
+        kept = floorDecode(pictureOf(root, *picked), storedSize(pictureOf(root, *picked), shown));
+    } else {
+        return EXIT_FAILURE;
+    }
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (!step && kept.isNull())
+        return EXIT_FAILURE;
+    std::printf("peak_kib %ld\nfirst_ms %.3f\n", peakKiB(), ms);
+    return EXIT_SUCCESS;
+}
+
+struct Fresh {
+    double peakKiB = std::nan("");
+    double firstMs = std::nan("");
+};
+
+Fresh childRun(const QString& mode, const QString& root, QSize shown) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), mode, QStringLiteral("--root"), root,
+                 QStringLiteral("--size"),
+                 QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())});
+    Fresh fresh;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return fresh;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("peak_kib "))
+            fresh.peakKiB = line.mid(9).toDouble();
+        else if (line.startsWith("first_ms "))
+            fresh.firstMs = line.mid(9).toDouble();
+    }
+    return fresh;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The medians of five runs: a fresh process's timing is noisy, its peak a little too.
+Fresh medianChildRun(const QString& mode, const QString& root, QSize shown) {
+    std::vector<double> peaks;
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        const Fresh fresh = childRun(mode, root, shown);
+        peaks.push_back(fresh.peakKiB);
+        times.push_back(fresh.firstMs);
+    }
+    return {median(peaks), median(times)};
+}
+
+// ---------------------------------------------------------------------------------------
+// Timings and their summary
+
+// Keeps each benchmark's median and fastest real time over its repetitions beside the usual
+// output; the one run's time for both when it was run once.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const double ms =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate)
+                m_aggregates[run.aggregate_name][name] = ms;
+            else if (run.run_type == Run::RT_Iteration)
+                m_single[name] = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // statistic is "median" or "min"; NaN when the benchmark did not run.
+    double ms(const std::string& statistic, const std::string& name) const {
+        if (const auto of = m_aggregates.find(statistic); of != m_aggregates.end())
+            if (const auto found = of->second.find(name); found != of->second.end())
+                return found->second;
+        if (const auto found = m_single.find(name); found != m_single.end())
+            return found->second;
+        return std::nan("");
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_aggregates;
+    std::map<std::string, double> m_single;
+};
+
+std::string name(const char* way, const Case& c) { return std::string(way) + "/" + c.key; }
+
+double fastest(const std::vector<double>& times) {
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+// Real time, since Qt scales large images on several threads. The fastest repetition beside
+// the median: on a shared machine the noise only ever adds time.
+void timed(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+}
+
+void registerStep(const QString& root, const Case& c, QSize shown) {
+    const QString folder = folderOf(root, c);
+    const bool withPicture = c.picture[0] != '\0';
+    const auto shownRight = [=](Form1& form) {
+        return !withPicture || (pictureShown(form) && shownSize(form) == shown);
+    };
+
+    // A fresh window each time: construction, start-up and the step, as a student meets it.
+    timed(benchmark::RegisterBenchmark(
+        name("step-new-form", c).c_str(), [=](benchmark::State& state) {
+            QDir::setCurrent(folder);
+            for (auto _ : state) {
+                Form1 form;
+                questionStep(form);
+                if (!shownRight(form))
+                    state.SkipWithError("the step did not show the picture at its size");
+            }
+        }));
+
+    // One window, on screen: start-up, the step and painting the window.
+    timed(benchmark::RegisterBenchmark(
+        name("step-same-form", c).c_str(), [=](benchmark::State& state) {
+            QDir::setCurrent(folder);
+            Form1 form;
+            form.show();
+            for (auto _ : state) {
+                questionStep(form);
+                form.form.widget()->repaint();
+                if (!shownRight(form))
+                    state.SkipWithError("the step did not show the picture at its size");
+            }
+        }));
+}
+
+void registerDecode(const char* way, const Case& c, QSize shown,
+                    std::function<QImage()> decode) {
+    timed(benchmark::RegisterBenchmark(name(way, c).c_str(), [=](benchmark::State& state) {
+        for (auto _ : state) {
+            const QImage image = decode();
+            if (image.size() != shown)
+                state.SkipWithError("the decode did not give the shown size");
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }));
+}
+
+void registerCase(const QString& root, const Case& c, QSize shown) {
+    registerStep(root, c, shown);
+    const QString picture = pictureOf(root, c);
+    const QSize stored = storedSize(picture, shown);
+
+    // The picture part alone: its header, fitting and decode, on a question already shown.
+    timed(benchmark::RegisterBenchmark(
+        name("picture-part", c).c_str(), [=](benchmark::State& state) {
+            QDir::setCurrent(folderOf(root, c));
+            Form1 form;
+            questionStep(form);
+            for (auto _ : state) {
+                form.Image1.setVisible(false);
+                form.Image1.setTag(QStringLiteral("1"));
+                if (!form.Image1.loadPicture(picture))
+                    state.SkipWithError("the picture did not load");
+                form.showPicture();
+                if (!pictureShown(form) || shownSize(form) != shown)
+                    state.SkipWithError("the picture was not shown at its size");
+            }
+        }));
+
+    registerDecode("naive", c, shown, [=] { return naiveDecode(picture, shown); });
+    registerDecode("floor", c, shown, [=] { return floorDecode(picture, stored); });
+    registerDecode("floor-in-memory", c, shown,
+                   [=] { return floorDecodeInMemory(picture, stored); });
+}
+
+void printSummary(const CollectingReporter& times, const std::string& statistic,
+                  const std::map<std::string, QSize>& shown,
+                  const std::map<std::string, qint64>& fileSizes) {
+    const auto ms = [&](const char* way, const Case& c) {
+        return times.ms(statistic, name(way, c));
+    };
+    std::printf("\nPictures: %s real time over the repetitions, ms; step = a new window built, "
+                "started and question 1 shown\n",
+                statistic.c_str());
+    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "case", "file MiB",
+                "shown", "step", "same-fm", "picture", "floor", "fl-mem", "naive", "naive/",
+                "step/", "naive/");
+    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "", "", "", "", "",
+                "", "", "", "", "step", "floor", "floor");
+    std::printf("%-33s %7s %8s | %7.2f %7.2f\n", baselineCase.caption, "", "",
+                ms("step-new-form", baselineCase), ms("step-same-form", baselineCase));
+    for (const Case& c : cases) {
+        const double step = ms("step-new-form", c);
+        const double naive = ms("naive", c);
+        const double floor = ms("floor", c);
+        const QSize size = shown.at(c.key);
+        const std::string sizeText =
+            std::to_string(size.width()) + "x" + std::to_string(size.height());
+        std::printf("%-33s %7.2f %8s | %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f | %6.2f %6.2f %6.2f\n",
+                    c.caption, static_cast<double>(fileSizes.at(c.key)) / (1024.0 * 1024.0),
+                    sizeText.c_str(), step, ms("step-same-form", c), ms("picture-part", c), floor,
+                    ms("floor-in-memory", c), naive, naive / step, step / floor, naive / floor);
+    }
+    std::printf("targets for the JPEG 4000x3000: naive/step >= 3, step/floor <= 1.25; "
+                "naive/floor bounds naive/step\n");
+}
+
+void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) {
+    const Fresh baseline = medianChildRun(QStringLiteral("none-step"), root, QSize(1, 1));
+    std::printf("\nIn a process of its own per case, medians of 5: the extra over the step "
+                "without a picture (peak %.1f MiB, %.1f ms)\nof the peak memory (VmHWM) and of "
+                "the time from the window's construction to the picture shown or decoded\n",
+                baseline.peakKiB / 1024.0, baseline.firstMs);
+    std::printf("%-33s %9s %9s %9s | %8s %8s %8s\n", "case", "step", "naive", "floor", "step",
+                "naive", "floor");
+    for (const Case& c : cases) {
+        std::vector<Fresh> runs;
+        for (const char* way : {"step", "naive", "floor"})
+            runs.push_back(medianChildRun(
+                QLatin1String(c.key) + QLatin1Char('-') + QLatin1String(way), root,
+                shown.at(c.key)));
+        std::printf("%-33s", c.caption);
+        for (const Fresh& fresh : runs)
+            std::printf(" %5.2f MiB", (fresh.peakKiB - baseline.peakKiB) / 1024.0);
+        std::printf(" |");
+        for (const Fresh& fresh : runs)
+            std::printf(" %5.1f ms", fresh.firstMs - baseline.firstMs);
+        std::printf("\n");
+    }
+    std::printf("target for the JPEG 4000x3000 step: at most 8 MiB extra peak memory\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Defaults that make the ratios fairer: repetitions, interleaved at random so that a
+    // slow spell of the machine falls on every case alike. Flags given later override them.
+    char repetitions[] = "--benchmark_repetitions=15";
+    char minTime[] = "--benchmark_min_time=0.2";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> rest{argv[0], repetitions, minTime, interleave, aggregates};
+    // Our own flags are taken out before Google Benchmark sees the rest.
+    QString peakMode;
+    QString root;
+    QSize size;
+    bool peaks = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--peak" && i + 1 < argc) {
+            peakMode = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--root" && i + 1 < argc) {
+            root = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--size" && i + 1 < argc) {
+            const QStringList parts = QString::fromLatin1(argv[++i]).split(QLatin1Char('x'));
+            size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        } else if (arg == "--no-peak") {
+            peaks = false;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    if (!peakMode.isEmpty())
+        return runPeak(peakMode, root, size);
+
+    QTemporaryDir dir;
+    if (root.isEmpty()) {
+        if (!dir.isValid()) {
+            std::fprintf(stderr, "cannot make a temporary folder\n");
+            return EXIT_FAILURE;
+        }
+        root = dir.path();
+    }
+    std::printf("Making the pictures in %s\n", qPrintable(root));
+    const std::map<std::string, qint64> fileSizes = makeFixture(root);
+
+    // Each case's shown size, from one step, before anything is timed.
+    std::map<std::string, QSize> shown;
+    for (const Case& c : cases) {
+        QDir::setCurrent(folderOf(root, c));
+        Form1 form;
+        questionStep(form);
+        if (!pictureShown(form)) {
+            std::fprintf(stderr, "the step did not show %s\n", c.picture);
+            return EXIT_FAILURE;
+        }
+        shown[c.key] = shownSize(form);
+    }
+    // A photo turned by its EXIF orientation stands upright on screen; the same file without
+    // it lies on its side. Timing a step that dropped the orientation would flatter it.
+    if (shown["exif"].width() >= shown["exif"].height() ||
+        shown["jpeg"].width() <= shown["jpeg"].height()) {
+        std::fprintf(stderr, "the EXIF orientation was not applied\n");
+        return EXIT_FAILURE;
+    }
+
+    registerStep(root, baselineCase, {});
+    for (const Case& c : cases)
+        registerCase(root, c, shown[c.key]);
+
+    int benchArgc = static_cast<int>(rest.size());
+    benchmark::Initialize(&benchArgc, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, rest.data()))
+        return EXIT_FAILURE;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    printSummary(reporter, "median", shown, fileSizes);
+    printSummary(reporter, "min", shown, fileSizes);
+    if (peaks)
+        printPeaks(root, shown);
+    // The temporary folder cannot go while it is the working directory.
+    QDir::setCurrent(QDir::tempPath());
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs every benchmark, each side by side with its reference.
+# Usage: bash bench/run-all.sh [ROUNDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-30}
+cd "$root"
+bash tools/setup.sh test >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+build="$root/build-release"
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(date -u +%F)"
+
+echo "== Pictures: the question step against the naive decode and the decoder's floor"
+"$build/bench/picture_bench"
+
+echo "== Start-up to the first frame, against a bare Qt window (median of $rounds rounds)"
+cp -r "$root/examples/demo" "$work/demo"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$build/bench/startup/startup_bench" "$rounds" "$work/demo" \
+    mctest="$build/mctest" floor="$build/bench/startup/floor_window"
+
+echo "== The start-up check as the file grows, against iconv (median of 15 rounds)"
+"$build/bench/check/check_bench" 15

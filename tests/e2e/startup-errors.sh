@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A test that cannot be taken is refused at start-up: the error box, the same report on
+# stderr, and status 1 once the box is closed; the test window never shows.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+
+# $1: what the report must say besides the path; the test folder is prepared before.
+expect_refusal() {
+    local path=$TESTDIR/test.txt report
+    e2e_start
+    e2e_wait_window 'Программа тестирования'
+    e2e_poll grep -q . "$WORK/stderr" || e2e_fail "nothing reported on stderr"
+    report=$(head -n 1 "$WORK/stderr")
+    [[ $report == *"$path"* ]] || e2e_fail "the report does not name $path: $report"
+    [[ $report == *"$1"* ]] || e2e_fail "the report does not say '$1': $report"
+    # The box tells the student the same.
+    e2e_wait_control label "$report" showing
+    local shown
+    shown=$(timeout 10 xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
+    ((shown == 1)) || e2e_fail "$shown windows shown beside the error box"
+    # The program waits for the student to read the box.
+    sleep 0.5
+    e2e_alive || e2e_fail "the program ended before its error box was closed"
+    e2e_keys Return
+    e2e_expect_exit 1
+}
+
+# No test.txt at all.
+expect_refusal 'не найден файл теста'
+
+# A fault in the last question, which a student would reach only at the end.
+e2e_write_test WINDOWS-1251 "$TESTDIR/test.txt" <<'EOF'
+Тест
+Описание.
+.
+Верно
+1
+.
+Первый вопрос?
+.
+Да
+.1
+Второй вопрос?
+.
+Да
+.x
+EOF
+expect_refusal 'строка 14'
+
+echo "e2e startup-errors: passed"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Writes the fuzz targets' seed corpora: small test files that walk every branch of the
+# grammar, and small pictures in each format Qt's plugins read. Run once; the seeds are kept.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tests="$here/corpus/testfile"
+pictures="$here/corpus/picture"
+mkdir -p "$tests" "$pictures"
+
+python3 - "$tests" <<'PY'
+import pathlib, sys
+out = pathlib.Path(sys.argv[1])
+def crlf(text): return text.replace("\n", "\r\n")
+seeds = {
+    "one-question-cp1251": crlf("Тест\n.\n.\nВопрос\n.\nДа\n,1\nНет\n.0\n").encode("cp1251"),
+    "utf8-bom-levels-picture": ("\ufeffФизика\nОписание\n\n.\nОтлично\n8\nХорошо\n5,5\n"
+        "Удовл.\n-2\nПлохо\n.\n.\nКакой?\n\\Pics\\Q1.PNG\nА\n,0\nБ\n,9\nВ\n,3\nГ\n.1\n"
+        "Второй\nтекст в две строки\n.\nОдин\n.5\n").encode("utf-8"),
+    "lone-cr": "T\r.\r.\rQ\r.\rA\r.5\r".encode("ascii"),
+    "lf-trailing-blank": "T\n.\n.\nQ\n.\nA\n.5\n\n \t\n\n".encode("ascii"),
+    "header-only": crlf("Тест\nописание\n.\nУровень\n3\n.\n").encode("cp1251"),
+    "title-only": "Тест".encode("cp1251"),
+    "fifth-answer": crlf("T\n.\n.\nQ\n.\na\n,1\nb\n,1\nc\n,1\nd\n,1\ne\n.1\n").encode("ascii"),
+    "fifth-level": crlf("T\n.\na\n4\nb\n3\nc\n2\nd\n1\ne\n0\n.\nQ\n.\nA\n.1\n").encode("ascii"),
+    "points-not-digit": crlf("T\n.\n.\nQ\n.\nA\n,x\nB\n.\n").encode("ascii"),
+    "minimum-out-of-range": crlf("T\n.\nL\n40000\n.\nQ\n.\nA\n.1\n").encode("ascii"),
+    "mixed-ends-nul": b"T\r\n.\n.\rQ\x00q\r\n\\p\x00.png\n,a\rA\r\n.9\n\r",
+    "mostly-utf8-one-cp1251-byte": "Тест\n.\n.\nВопрос ".encode("utf-8") + b"\xc4" +
+        "\n.\nДа\n.1\n".encode("utf-8"),
+    "markers-in-text": crlf("T\n\\d\n,d\n.\n\\L\n1\n,L\n0\n.\nQ\n,q\n\\\n\\a\n,1\n,2\n.3\n").encode("ascii"),
+    "empty": b"",
+    "bom-only": b"\xef\xbb\xbf",
+}
+for name, data in seeds.items():
+    (out / name).write_bytes(data)
+PY
+
+cd "$pictures"
+im=/usr/bin/convert
+"$im" -size 8x6 gradient:red-blue png24:rgb.png
+"$im" -size 8x6 xc:green -colors 4 png8:palette.png
+"$im" -size 8x6 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' png32:alpha.png
+"$im" -size 8x6 gradient: -depth 16 -colorspace gray png:gray16.png
+"$im" -size 8x6 gradient: -interlace PNG png:interlaced.png
+"$im" -size 8x6 gradient:yellow-navy -quality 80 baseline.jpg
+"$im" -size 8x6 gradient:yellow-navy -interlace JPEG progressive.jpg
+# An EXIF block that says "rotate 90°" (orientation 6), put in by hand right after SOI.
+"$im" -size 8x6 gradient:yellow-navy exif-rotated.jpg
+python3 - exif-rotated.jpg <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+tiff = b"MM\0*" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + b"\0" * 4
+app1 = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\0\0" + tiff
+open(path, "wb").write(data[:2] + app1 + data[2:])
+PY
+"$im" -size 8x6 gradient:yellow-navy -colorspace gray gray.jpg
+"$im" -size 8x6 xc:orange still.gif
+"$im" -delay 10 -size 8x6 xc:red xc:blue -loop 0 animated.gif
+"$im" -size 8x6 gradient: bmp3:rgb24.bmp
+"$im" -size 8x6 xc:teal -colors 16 -type palette bmp3:palette.bmp
+"$im" -size 8x6 xc:teal -colors 16 -type palette -compress RLE bmp3:rle.bmp
+"$im" -size 8x6 gradient: -compress LZW tiff:lzw.tif
+"$im" -size 8x6 gradient: webp:lossy.webp
+"$im" -size 8x6 gradient: -define webp:lossless=true webp:lossless.webp
+"$im" -size 16x16 gradient: ico:icon.ico
+"$im" -size 8x6 gradient: tga:truevision.tga
+"$im" -size 8x6 gradient: -monochrome wbmp:mono.wbmp
+"$im" -size 8x6 gradient: -compress none ppm:plain.ppm
+"$im" -size 8x6 gradient: pgm:raw.pgm
+"$im" -size 8x6 gradient: xpm:pixmap.xpm
+cat > vector.svg <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">
+<rect width="40" height="20" fill="#2a6"/><circle cx="10" cy="10" r="6" fill="#fd0"/>
+<text x="20" y="15" font-size="10">Я</text></svg>
+SVG

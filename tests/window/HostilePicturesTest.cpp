@@ -1,0 +1,238 @@
+// Pictures from anywhere, cut short, corrupt, claiming a huge size, or no file at all: the
+// question is shown all the same, its answers under the text when the picture cannot be.
+
+#include "runningtest.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using testsupport::RunningTest;
+using testsupport::TestFolder;
+
+namespace {
+
+// GIF89a, 24x16, 8 colours, one frame.
+const unsigned char gifBytes[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x18, 0x00, 0x10, 0x00, 0xf1, 0x00, 0x00, 0xe6, 0x00,
+    0x1a, 0xa2, 0x00, 0x5d, 0x5d, 0x00, 0xa2, 0x1a, 0x00, 0xe6, 0x21, 0xf9, 0x04, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x10, 0x00, 0x00, 0x02, 0x47,
+    0x84, 0x8f, 0xa9, 0xcb, 0xed, 0xbf, 0xc2, 0x91, 0x12, 0xd4, 0x6a, 0x30, 0x0d, 0x9b, 0x5a,
+    0xfe, 0x81, 0x22, 0x47, 0x96, 0xe6, 0x89, 0xa6, 0x2a, 0x2a, 0x90, 0xad, 0x1b, 0xbc, 0x5c,
+    0x2b, 0xd3, 0x82, 0x7d, 0xd3, 0x71, 0x1e, 0xef, 0xf9, 0x0f, 0x0c, 0x0a, 0x87, 0x44, 0xe1,
+    0x20, 0x77, 0xfc, 0x25, 0x93, 0x37, 0xe6, 0x52, 0x30, 0x88, 0x42, 0x8f, 0x51, 0x6a, 0x75,
+    0x3a, 0xad, 0x6a, 0xb7, 0xdc, 0xae, 0xf7, 0x0b, 0x0e, 0x7f, 0x0b, 0x00, 0x3b};
+constexpr int gifImageDescriptor = 33;
+
+QByteArray gif() { return QByteArray(reinterpret_cast<const char*>(gifBytes), sizeof gifBytes); }
+
+// A sound picture in format, with some detail so that its data is not trivially short.
+QByteArray encoded(const char* format, int width = 240, int height = 160) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x ^ y) & 0xff));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        throw std::runtime_error("cannot encode a test picture");
+    return bytes;
+}
+
+quint32 crc32(QByteArrayView bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    return be32(data.size()) + type + data + be32(crc32(type + data));
+}
+
+// A PNG with a sound header that claims width x height over a few bytes of pixels.
+QByteArray hugePng(quint32 width, quint32 height) {
+    const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", QByteArray::fromHex("789c63000000010001")) + pngChunk("IEND", {});
+}
+
+// A JPEG whose frame header claims width x height.
+QByteArray hugeJpeg(quint16 width, quint16 height) {
+    QByteArray jpeg = encoded("jpg");
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0)
+        throw std::runtime_error("no baseline frame header");
+    qToBigEndian(height, jpeg.data() + sof + 5);
+    qToBigEndian(width, jpeg.data() + sof + 7);
+    return jpeg;
+}
+
+QByteArray hugeGif(quint16 width, quint16 height) {
+    QByteArray bytes = gif();
+    for (const qsizetype at : {qsizetype(6), qsizetype(gifImageDescriptor + 5)}) {
+        qToLittleEndian(width, bytes.data() + at);
+        qToLittleEndian(height, bytes.data() + at + 2);
+    }
+    return bytes;
+}
+
+QByteArray hugeBmp(qint32 width, qint32 height) {
+    QByteArray bmp = encoded("bmp");
+    qToLittleEndian(width, bmp.data() + 18);
+    qToLittleEndian(height, bmp.data() + 22);
+    return bmp;
+}
+
+QByteArray cut(const QByteArray& bytes, double part) {
+    return bytes.left(static_cast<qsizetype>(bytes.size() * part));
+}
+
+// bytes with the count bytes from at overwritten by value.
+QByteArray spoiled(QByteArray bytes, qsizetype at, qsizetype count, char value) {
+    for (qsizetype i = at; i < at + count && i < bytes.size(); ++i)
+        bytes[i] = value;
+    return bytes;
+}
+
+QString testWithPicture(const QString& name) {
+    return QStringLiteral("Тест\n.\n.\nВопрос\n\\") + name + QStringLiteral("\nА\n,1\nБ\n.2\n");
+}
+
+// The first question is shown, its two answers in place; true when the picture is too.
+void expectQuestionShown(RunningTest& run, const char* name, bool withPicture) {
+    Form1& form = run.form();
+    EXPECT_TRUE(run.reports().isEmpty()) << name << ": " << run.reports().join("|").toStdString();
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1")) << name;
+    EXPECT_EQ(form.Label1.caption(), QStringLiteral("Вопрос ")) << name;
+    EXPECT_TRUE(form.Option1.visible() && form.Option2.visible()) << name;
+    EXPECT_EQ(form.Option1.caption(), QStringLiteral("А ")) << name;
+    EXPECT_EQ(form.Image1.visible(), withPicture) << name;
+    EXPECT_EQ(form.Image1.tag(), withPicture ? QStringLiteral("1") : QStringLiteral("0")) << name;
+    const int under = withPicture ? form.Image1.top() + form.Image1.height()
+                                  : form.Label1.top() + form.Label1.height();
+    EXPECT_EQ(form.Option1.top(), under + 7) << name;
+    if (withPicture) {
+        const QPixmap pixmap = qobject_cast<QLabel*>(form.Image1.widget())->pixmap();
+        EXPECT_EQ(pixmap.deviceIndependentSize().toSize(),
+                  QSize(form.Image1.width(), form.Image1.height()))
+            << name;
+    }
+    // The run goes on to its end.
+    run.choose(2);
+    run.clickOk();
+    EXPECT_EQ(form.sumPoints, 2) << name;
+    EXPECT_EQ(form.Command1.tag(), QStringLiteral("2")) << name;
+}
+
+} // namespace
+
+TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
+    const QByteArray png = encoded("png");
+    const QByteArray jpeg = encoded("jpg");
+    const QByteArray bmp = encoded("bmp");
+    const QByteArray gif89 = gif();
+    const qsizetype idat = png.indexOf("IDAT");
+    const qsizetype dht = jpeg.indexOf("\xff\xc4");
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+    } cases[] = {
+        {"PNG cut in half", "p.png", cut(png, 0.5)},
+        {"PNG with spoiled pixel data", "p.png", spoiled(png, idat + 12, 16, '\x55')},
+        {"PNG with a spoiled header", "p.png", spoiled(png, 12, 4, 'X')},
+        {"PNG claiming 50000 x 50000", "p.png", hugePng(50000, 50000)},
+        {"JPEG cut after its headers", "p.jpg", jpeg.left(jpeg.indexOf("\xff\xda") + 4)},
+        {"JPEG with a spoiled Huffman table", "p.jpg", spoiled(jpeg, dht + 4, 1, '\x7f')},
+        {"JPEG claiming 50000 x 50000", "p.jpg", hugeJpeg(50000, 50000)},
+        {"GIF with an impossible code size", "p.gif",
+         spoiled(gif89, gifImageDescriptor + 10, 1, '\x0f')},
+        {"GIF claiming 50000 x 50000", "p.gif", hugeGif(50000, 50000)},
+        {"BMP cut inside its header", "p.bmp", bmp.left(30)},
+        {"BMP with an impossible bit depth", "p.bmp", spoiled(bmp, 28, 1, '\x07')},
+        {"BMP claiming 50000 x 50000", "p.bmp", hugeBmp(50000, 50000)},
+        {"zero bytes", "p.png", QByteArray()},
+        {"text under a picture's name", "p.jpg", QByteArray("not a picture\r\n")},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writeTest(testWithPicture(c.file));
+            folder.write(c.file, c.bytes);
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        expectQuestionShown(run, c.name, false);
+    }
+}
+
+// Qt's JPEG, GIF and BMP readers give what a file cut short holds, the rest filled in; the
+// picture is then shown at its place and size, as a browser would show it.
+TEST(HostilePictures, PicturesCutShortInTheirPixelsShowWhatTheyHold) {
+    const QByteArray jpeg = encoded("jpg");
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+    } cases[] = {
+        {"JPEG cut in half", "p.jpg", cut(jpeg, 0.5)},
+        {"BMP cut in half", "p.bmp", cut(encoded("bmp"), 0.5)},
+        {"GIF cut in half", "p.gif", cut(gif(), 0.5)},
+        {"JPEG with spoiled scan data", "p.jpg",
+         spoiled(jpeg, jpeg.indexOf("\xff\xda") + 40, 64, '\x55')},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writeTest(testWithPicture(c.file));
+            folder.write(c.file, c.bytes);
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        expectQuestionShown(run, c.name, true);
+    }
+}
+
+TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
+    const struct {
+        const char* name;
+        std::function<void(const TestFolder&)> make;
+    } cases[] = {
+        {"a folder", [](const TestFolder& f) { QDir(f.path()).mkdir("p.png"); }},
+        {"a FIFO nobody writes to",
+         [](const TestFolder& f) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f.filePath("p.png")).constData(), 0600), 0);
+         }},
+        {"a device", [](const TestFolder& f) { ASSERT_TRUE(QFile::link("/dev/zero", f.filePath("p.png"))); }},
+        {"a link to nothing",
+         [](const TestFolder& f) { ASSERT_TRUE(QFile::link(f.filePath("gone.png"), f.filePath("p.png"))); }},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writeTest(testWithPicture(QStringLiteral("p.png")));
+            c.make(folder);
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        expectQuestionShown(run, c.name, false);
+    }
+}
