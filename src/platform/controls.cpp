@@ -107,6 +107,8 @@ bool Control::visible() const { return !m_widget->isHidden(); }
 void Control::setVisible(bool visible) { m_widget->setVisible(visible); }
 bool Control::enabled() const { return m_widget->isEnabled(); }
 void Control::setEnabled(bool enabled) { m_widget->setEnabled(enabled); }
+bool Control::hasFocus() const { return m_widget->hasFocus(); }
+void Control::setFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
 
 void Control::setFont(const Font& font) { m_widget->setFont(resolveFont(font)); }
 

@@ -66,6 +66,9 @@ public:
     virtual void setVisible(bool visible);
     bool enabled() const;
     void setEnabled(bool enabled);
+    // The keyboard focus.
+    bool hasFocus() const;
+    void setFocus();
 
     const QString& tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }

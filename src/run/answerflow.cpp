@@ -14,6 +14,7 @@ void Form1::Command1_Click() {
         Command1.setEnabled(false);
         resetForm();
         voprosToScr();
+        focusFirstAnswer();
         Command1.setTag(QStringLiteral("1"));
         Command1.setCaption(QStringLiteral("Дальше"));
     } else if (phase == QLatin1String("1")) {
@@ -30,12 +31,24 @@ void Form1::Command1_Click() {
             Command1.setTag(QStringLiteral("2"));
             Command1.setEnabled(true);
             itog();
+            Command1.setFocus();
         } else {
             voprosToScr();
+            focusFirstAnswer();
         }
     } else if (phase == QLatin1String("2")) {
         form.unload();
     }
+}
+
+// Disabling Ok passes the keyboard focus on to "Выход", where a Space meant for the answers
+// would end the test; the focus goes to the answers instead.
+void Form1::focusFirstAnswer() {
+    for (int i = 1; i <= 4; ++i)
+        if (Option(i).visible()) {
+            Option(i).setFocus();
+            return;
+        }
 }
 
 void Form1::Option_Click(int k) {

@@ -67,4 +67,5 @@ public:
 
 private:
     void connectEvents();
+    void focusFirstAnswer();
 };

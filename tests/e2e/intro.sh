@@ -34,6 +34,11 @@ check_intro() {
     local geometry
     geometry=$(xwininfo -id "$WIN" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
     [[ $geometry == 422x395 ]] || e2e_fail "window is $geometry, expected 422x395"
+    # Fixed: the smallest and the largest size it asks a window manager for are the same.
+    local hints
+    hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
+    [[ $hints == *"minimum size: 422 by 395"* && $hints == *"maximum size: 422 by 395"* ]] ||
+        e2e_fail "the window can be resized: $hints"
     e2e_wait_control label $'Ответьте на два вопроса.\r\nЁлки — не в счёт.\r\n' showing
     e2e_wait_control 'push button' Ok showing enabled
     e2e_wait_control 'push button' Выход showing enabled

@@ -3,7 +3,8 @@
 # digit keys for answers, and Tab, an arrow and Space as Qt moves between the answers.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_geography_test
+# The UTF-8 edition of the file, as newer editors save it.
+e2e_geography_test UTF-8
 
 e2e_start
 e2e_wait_window 'Тест по географии'

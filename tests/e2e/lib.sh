@@ -200,11 +200,11 @@ E2E_ANSWER_HEIGHT=29
 E2E_OK=(60 364)
 E2E_EXIT=(276 364)
 
-# The three-question test in geography.txt, in Windows-1251, and the picture of its second
-# question, E2E_FLAG_HEIGHT pixels high.
+# The three-question test in geography.txt, in the encoding $1, and the picture of its
+# second question, E2E_FLAG_HEIGHT pixels high.
 E2E_FLAG_HEIGHT=40
 e2e_geography_test() {
-    e2e_write_test WINDOWS-1251 "$TESTDIR/test.txt" <"$E2E_DIR/geography.txt"
+    e2e_write_test "$1" "$TESTDIR/test.txt" <"$E2E_DIR/geography.txt"
     convert -size 60x$E2E_FLAG_HEIGHT xc:red "$TESTDIR/flag.png"
 }
 

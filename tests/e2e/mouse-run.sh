@@ -3,7 +3,7 @@
 # chosen, a changed mind, a picture, and the total and verdict of the answers clicked.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_geography_test
+e2e_geography_test WINDOWS-1251
 
 # The middle of an answer's row: the first answer is 7 px under the question text or the
 # picture, each next one 7 px under the one before.

@@ -157,3 +157,28 @@ TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     run.press(Qt::Key_Return);
     EXPECT_FALSE(form.form.widget()->isVisible());
 }
+
+TEST(AnswerFlow, AfterOkTheFocusIsOnTheAnswersNotOnExit) {
+    RunningTest run(threeQuestions);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    form.form.widget()->activateWindow();
+    form.Command1.setFocus();
+    run.press(Qt::Key_Space);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+    // A Space now chooses the first answer; it does not press "Выход".
+    run.press(Qt::Key_Space);
+    EXPECT_TRUE(form.form.widget()->isVisible());
+    EXPECT_TRUE(form.Option1.value());
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  2"));
+    EXPECT_TRUE(form.Option1.hasFocus());
+
+    run.press(Qt::Key_1);
+    run.press(Qt::Key_Return);
+    run.press(Qt::Key_1);
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
+    // On the result the focus is on Ok, so that Space ends the test as Enter does.
+    EXPECT_TRUE(form.Command1.hasFocus());
+}
