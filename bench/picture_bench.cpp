@@ -13,8 +13,6 @@
 
 #include "window/form1.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,11 +128,12 @@ QImage photoLike(int width, int height, quint64 seed, float detail, int grain) {
                 const auto k = static_cast<size_t>(channel);
                 const auto i = static_cast<size_t>(x);
                 // Two uniform draws give a softer, more photo-like grain than one.
-                const int noise = grain == 0 ? 0
-                                             : static_cast<int>(rng.next() % (grain + 1)) +
-                                                   static_cast<int>(rng.next() % (grain + 1)) -
-                                                   grain;
-                const float value = 180.0f * c[k][i] + 50.0f * f[k][i] + detail * t[k][i] + fall + noise;
+                const int noise = grain == 0
+                                      ? 0
+                                      : static_cast<int>(rng.next() % (grain + 1)) +
+                                            static_cast<int>(rng.next() % (grain + 1)) - grain;
+                const float value =
+                    180.0f * c[k][i] + 50.0f * f[k][i] + detail * t[k][i] + fall + noise;
                 rgb[channel] = std::clamp(static_cast<int>(value), 0, 255);
             }
             line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
@@ -161,13 +161,15 @@ QByteArray encoded(const QImage& image, const char* format, int quality) {
 // The JPEG with an EXIF block whose Orientation tag is orientation, as a camera held on its
 // side writes it.
 QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
+    // clang-format off
     const char tiff[] = {
-        'M', 'M', 0, 42, 0, 0, 0, 8,                   // big-endian TIFF, IFD0 at 8
-        0, 1,                                          // one entry
-        0x01, 0x12, 0, 3, 0, 0, 0, 1,                  // Orientation, SHORT, count 1
-        0, static_cast<char>(orientation), 0, 0,       // its value
-        0, 0, 0, 0,                                    // no next IFD
+        'M', 'M', 0, 42, 0, 0, 0, 8,              // big-endian TIFF, IFD0 at 8
+        0, 1,                                     // one entry
+        0x01, 0x12, 0, 3, 0, 0, 0, 1,             // Orientation, SHORT, count 1
+        0, static_cast<char>(orientation), 0, 0,  // its value
+        0, 0, 0, 0,                               // no next IFD
     };
+    // clang-format on
     QByteArray payload("Exif\0\0", 6);
     payload.append(tiff, sizeof tiff);
     const auto length = static_cast<quint16>(payload.size() + 2);
@@ -200,8 +202,8 @@ QByteArray testText(const QString& picture) {
 
 struct Case {
     const char* key;
-    const char* picture;  // file name in the case's folder; empty for the baseline
-    const char* caption;  // for the summary
+    const char* picture; // file name in the case's folder; empty for the baseline
+    const char* caption; // for the summary
 };
 
 // "jpeg" is the one the targets are for: about 2 bits a pixel, as a detailed 12-megapixel
@@ -215,7 +217,9 @@ const Case cases[] = {
 };
 const Case baselineCase{"none", "", "no picture"};
 
-QString folderOf(const QString& root, const Case& c) { return root + QLatin1Char('/') + c.key; }
+QString folderOf(const QString& root, const Case& c) {
+    return root + QLatin1Char('/') + c.key;
+}
 QString pictureOf(const QString& root, const Case& c) {
     return folderOf(root, c) + QLatin1Char('/') + QLatin1String(c.picture);
 }
@@ -330,7 +334,7 @@ int runPeak(const QString& mode, const QString& root, QSize shown) {
     timer.start();
     Form1 form;
     questionStep(form);
-    QImage kept;  // what the screen would hold
+    QImage kept; // what the screen would hold
     if (step) {
         if (picked != &baselineCase && !pictureShown(form))
             return EXIT_FAILURE;
@@ -426,7 +430,9 @@ private:
     std::map<std::string, double> m_single;
 };
 
-std::string name(const char* way, const Case& c) { return std::string(way) + "/" + c.key; }
+std::string name(const char* way, const Case& c) {
+    return std::string(way) + "/" + c.key;
+}
 
 double fastest(const std::vector<double>& times) {
     return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
@@ -472,8 +478,7 @@ void registerStep(const QString& root, const Case& c, QSize shown) {
         }));
 }
 
-void registerDecode(const char* way, const Case& c, QSize shown,
-                    std::function<QImage()> decode) {
+void registerDecode(const char* way, const Case& c, QSize shown, std::function<QImage()> decode) {
     timed(benchmark::RegisterBenchmark(name(way, c).c_str(), [=](benchmark::State& state) {
         for (auto _ : state) {
             const QImage image = decode();
@@ -490,8 +495,8 @@ void registerCase(const QString& root, const Case& c, QSize shown) {
     const QSize stored = storedSize(picture, shown);
 
     // The picture part alone: its header, fitting and decode, on a question already shown.
-    timed(benchmark::RegisterBenchmark(
-        name("picture-part", c).c_str(), [=](benchmark::State& state) {
+    timed(
+        benchmark::RegisterBenchmark(name("picture-part", c).c_str(), [=](benchmark::State& state) {
             QDir::setCurrent(folderOf(root, c));
             Form1 form;
             questionStep(form);
@@ -524,8 +529,8 @@ void printSummary(const CollectingReporter& times, const std::string& statistic,
     std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "case", "file MiB",
                 "shown", "step", "same-fm", "picture", "floor", "fl-mem", "naive", "naive/",
                 "step/", "naive/");
-    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "", "", "", "", "",
-                "", "", "", "", "step", "floor", "floor");
+    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "", "", "", "", "", "",
+                "", "", "", "step", "floor", "floor");
     std::printf("%-33s %7s %8s | %7.2f %7.2f\n", baselineCase.caption, "", "",
                 ms("step-new-form", baselineCase), ms("step-same-form", baselineCase));
     for (const Case& c : cases) {
@@ -555,9 +560,9 @@ void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) 
     for (const Case& c : cases) {
         std::vector<Fresh> runs;
         for (const char* way : {"step", "naive", "floor"})
-            runs.push_back(medianChildRun(
-                QLatin1String(c.key) + QLatin1Char('-') + QLatin1String(way), root,
-                shown.at(c.key)));
+            runs.push_back(
+                medianChildRun(QLatin1String(c.key) + QLatin1Char('-') + QLatin1String(way), root,
+                               shown.at(c.key)));
         std::printf("%-33s", c.caption);
         for (const Fresh& fresh : runs)
             std::printf(" %5.2f MiB", (fresh.peakKiB - baseline.peakKiB) / 1024.0);
