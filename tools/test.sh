@@ -12,18 +12,22 @@ cmake --workflow --preset default
 # finds a fault is left as build-fuzz/fault-<target>-*: add it to tests/fuzz/regressions/.
 cmake --preset fuzz
 cmake --build --preset fuzz
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# intercept_tls_get_addr=0: the sanitizer runtimes of clang 14 and gcc 12 can take a dynamic
+# TLS block for glibc 2.19's and crash LeakSanitizer's tracer (google/sanitizers#1322).
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 for target in testfile picture; do
     case $target in
-        testfile) options=(-max_len=8192) ;;
-        picture) options=(-max_len=65536 -keep_seed=1) ;;
+        testfile) options=(-max_len=8192 -len_control=0) ;;
+        picture) options=(-max_len=65536 -len_control=0 -keep_seed=1) ;;
     esac
+    inputs=("build-fuzz/corpus/$target" "tests/fuzz/corpus/$target")
+    [[ -d tests/fuzz/regressions/$target ]] && inputs+=("tests/fuzz/regressions/$target")
     mkdir -p "build-fuzz/corpus/$target"
     echo "fuzz: $target"
     "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=30 -timeout=10 -print_final_stats=1 \
-        "${options[@]}" -artifact_prefix="build-fuzz/fault-$target-" \
-        "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target"
+        "${options[@]}" -artifact_prefix="build-fuzz/fault-$target-" "${inputs[@]}"
 done
 
 cmake --workflow --preset asan

@@ -2,7 +2,9 @@
 
 #include "platform/picture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -34,10 +36,9 @@ QSize fitted(QSize own, int maxW, int maxH) {
     return size;
 }
 
-} // namespace
-
-QString picture(QByteArrayView bytes) {
-    const QString path = scratchFile(QStringLiteral("picture"));
+// The file as the window would take it under name: header, then pixels at the fitted size.
+QString pictureNamed(const QString& name, QByteArrayView bytes) {
+    const QString path = scratchFile(name);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -48,15 +49,31 @@ QString picture(QByteArrayView bytes) {
     if (!header)
         return {};
     if (header->ownSize.isEmpty())
-        return QStringLiteral("a picture of no size");
+        return name + QStringLiteral(": a picture of no size");
     const QSize size = fitted(header->ownSize, roomWidth, roomHeight);
     const QImage image = platform::decodePicture(*header, size);
     if (!image.isNull() && image.size() != size)
-        return QStringLiteral("decoded at %1x%2 instead of %3x%4")
-            .arg(image.width())
-            .arg(image.height())
-            .arg(size.width())
-            .arg(size.height());
+        return name + QStringLiteral(": decoded at %1x%2 instead of %3x%4")
+                          .arg(image.width())
+                          .arg(image.height())
+                          .arg(size.width())
+                          .arg(size.height());
+    return {};
+}
+
+} // namespace
+
+QString picture(QByteArrayView bytes) {
+    // The loader tries the plugin the name's suffix names, then the contents: once under the
+    // suffix of the format the bytes look like (or a plugin's that will not fit), once with none.
+    QByteArray data = bytes.toByteArray();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    const QString suffix = format.isEmpty() ? QStringLiteral("png") : QString::fromLatin1(format);
+    for (const QString& name : {QStringLiteral("picture.") + suffix, QStringLiteral("picture")})
+        if (const QString fault = pictureNamed(name, bytes); !fault.isEmpty())
+            return fault;
     return {};
 }
 
