@@ -1,6 +1,7 @@
 #include "platform/picture.h"
 
 #include "platform/files.h"
+#include "platform/picturedata.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,46 @@ bool attach(QImageReader& reader, QFile& file, const QString& path) {
         return false;
     reader.setDevice(&file);
     return reader.canRead();
+}
+
+// Counts the warnings of Qt's JPEG decoder while it lives. libjpeg reports a file cut short
+// or spoiled only so ("Premature end of JPEG file", "Corrupt JPEG data"), and still hands
+// over an image with the missing part filled in grey.
+class DecoderWarnings {
+public:
+    DecoderWarnings() : m_previous(qInstallMessageHandler(&record)) { active = this; }
+    DecoderWarnings(const DecoderWarnings&) = delete;
+    DecoderWarnings& operator=(const DecoderWarnings&) = delete;
+    ~DecoderWarnings() {
+        active = nullptr;
+        qInstallMessageHandler(m_previous);
+    }
+    int count() const { return m_count; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && context.category &&
+            QLatin1String(context.category) == QLatin1String("qt.gui.imageio.jpeg")) {
+            ++active->m_count;
+            return;
+        }
+        if (active->m_previous)
+            active->m_previous(type, context, text);
+    }
+
+    static inline DecoderWarnings* active = nullptr;
+    QtMessageHandler m_previous;
+    int m_count = 0;
+};
+
+// The formats whose decoders take a file cut short for a whole one, and their checks.
+bool pixelDataComplete(const QByteArray& format, const QString& path) {
+    if (format != "gif" && format != "bmp")
+        return true;
+    QFile file;
+    if (openRegularFile(path, file) != OpenError::None)
+        return false;
+    return format == "gif" ? gifFirstFrameComplete(file) : bmpComplete(file);
 }
 
 } // namespace
@@ -80,7 +121,15 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     const QSize stored = swaps ? size.transposed() : size;
     if (stored != (swaps ? picture.ownSize.transposed() : picture.ownSize))
         reader.setScaledSize(stored);
-    QImage image = reader.read();
+    if (!pixelDataComplete(reader.format(), picture.path))
+        return {};
+    QImage image;
+    {
+        const DecoderWarnings warnings;
+        image = reader.read();
+        if (warnings.count() > 0)
+            return {};
+    }
     if (image.isNull())
         return {};
     if (image.size() != size)

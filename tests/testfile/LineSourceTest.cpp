@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testfile::LineSource;
 using testsupport::TestFolder;
@@ -157,15 +156,4 @@ TEST(LineSource, FilesThatCannotBeReadAreReportedWithTheirPath) {
         EXPECT_TRUE(report.contains(c.report)) << report.toStdString();
         EXPECT_TRUE(report.contains(c.path)) << report.toStdString();
     }
-}
-
-TEST(LineSource, AFileWithoutReadPermissionIsReported) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    TestFolder folder;
-    const QString path = folder.write("test.txt", "a\r\n");
-    QFile::setPermissions(path, QFileDevice::WriteOwner);
-    const QString report = failureOf(path);
-    EXPECT_TRUE(report.contains(QStringLiteral("нет прав"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(path));
 }

@@ -172,6 +172,15 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"BMP cut inside its header", "p.bmp", bmp.left(30)},
         {"BMP with an impossible bit depth", "p.bmp", spoiled(bmp, 28, 1, '\x07')},
         {"BMP claiming 50000 x 50000", "p.bmp", hugeBmp(50000, 50000)},
+        // Qt's readers of these three hand over what a file cut short holds, the rest
+        // filled in; the loader takes such a picture for a broken one.
+        {"JPEG cut in half", "p.jpg", cut(jpeg, 0.5)},
+        {"JPEG with spoiled scan data", "p.jpg",
+         spoiled(jpeg, jpeg.indexOf("\xff\xda") + 40, 64, '\x55')},
+        {"GIF cut in half", "p.gif", cut(gif89, 0.5)},
+        {"GIF cut before its image data ends", "p.gif", gif89.left(gif89.size() - 2)},
+        {"BMP cut in half", "p.bmp", cut(bmp, 0.5)},
+        {"BMP cut by one byte", "p.bmp", bmp.left(bmp.size() - 1)},
         {"zero bytes", "p.png", QByteArray()},
         {"text under a picture's name", "p.jpg", QByteArray("not a picture\r\n")},
     };
@@ -183,32 +192,6 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         ASSERT_TRUE(run.started()) << c.name;
         run.clickOk();
         expectQuestionShown(run, c.name, false);
-    }
-}
-
-// Qt's JPEG, GIF and BMP readers give what a file cut short holds, the rest filled in; the
-// picture is then shown at its place and size, as a browser would show it.
-TEST(HostilePictures, PicturesCutShortInTheirPixelsShowWhatTheyHold) {
-    const QByteArray jpeg = encoded("jpg");
-    const struct {
-        const char* name;
-        QString file;
-        QByteArray bytes;
-    } cases[] = {
-        {"JPEG cut in half", "p.jpg", cut(jpeg, 0.5)},
-        {"BMP cut in half", "p.bmp", cut(encoded("bmp"), 0.5)},
-        {"GIF cut in half", "p.gif", cut(gif(), 0.5)},
-        {"JPEG with spoiled scan data", "p.jpg",
-         spoiled(jpeg, jpeg.indexOf("\xff\xda") + 40, 64, '\x55')},
-    };
-    for (const auto& c : cases) {
-        RunningTest run([&](const TestFolder& folder) {
-            folder.writeTest(testWithPicture(c.file));
-            folder.write(c.file, c.bytes);
-        });
-        ASSERT_TRUE(run.started()) << c.name;
-        run.clickOk();
-        expectQuestionShown(run, c.name, true);
     }
 }
 
