@@ -217,9 +217,7 @@ const Case cases[] = {
 };
 const Case baselineCase{"none", "", "no picture"};
 
-QString folderOf(const QString& root, const Case& c) {
-    return root + QLatin1Char('/') + c.key;
-}
+QString folderOf(const QString& root, const Case& c) { return root + QLatin1Char('/') + c.key; }
 QString pictureOf(const QString& root, const Case& c) {
     return folderOf(root, c) + QLatin1Char('/') + QLatin1String(c.picture);
 }
@@ -430,9 +428,7 @@ private:
     std::map<std::string, double> m_single;
 };
 
-std::string name(const char* way, const Case& c) {
-    return std::string(way) + "/" + c.key;
-}
+std::string name(const char* way, const Case& c) { return std::string(way) + "/" + c.key; }
 
 double fastest(const std::vector<double>& times) {
     return times.empty() ? 0 : *std::min_element(times.begin(), times.end());

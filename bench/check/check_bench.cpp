@@ -38,11 +38,10 @@ QByteArray generatedTest(int count) {
                                "из предложенных ниже.\r\nВторая строка вопроса.\r\n.\r\n")
                     .arg(q);
         for (int a = 0; a < 4; ++a)
-            text += QStringLiteral("Ответ %1: число %2, записанное словами\r\n")
-                        .arg(a)
-                        .arg(2 * q + a) +
-                    (a < 3 ? QLatin1Char(',') : QLatin1Char('.')) + QString::number(a) +
-                    QStringLiteral("\r\n");
+            text +=
+                QStringLiteral("Ответ %1: число %2, записанное словами\r\n").arg(a).arg(2 * q + a) +
+                (a < 3 ? QLatin1Char(',') : QLatin1Char('.')) + QString::number(a) +
+                QStringLiteral("\r\n");
     }
     QStringEncoder encoder("windows-1251");
     return encoder.encode(text);
@@ -118,8 +117,8 @@ double median(std::vector<double> values) {
 int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     QTemporaryDir dir;
-    std::printf("%10s %10s %10s %10s %8s %11s %12s\n", "questions", "MiB", "check ms",
-                "iconv ms", "ratio", "check ms/MiB", "peak KiB");
+    std::printf("%10s %10s %10s %10s %8s %11s %12s\n", "questions", "MiB", "check ms", "iconv ms",
+                "ratio", "check ms/MiB", "peak KiB");
     // 32 767 questions is the most a test can hold: the question number is 16-bit.
     for (const int count : {10, 1000, 10000, 32767}) {
         const QString path = dir.filePath(QStringLiteral("test-%1.txt").arg(count));

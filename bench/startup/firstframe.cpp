@@ -3,8 +3,6 @@
 // the moment a pixel of the window's client area shows its painted background colour.
 //
 //   startup_bench ROUNDS WORKDIR NAME=PROGRAM...
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -17,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -29,8 +28,8 @@ constexpr std::uint32_t background = 0x80FF80;
 
 std::uint32_t pixelAt(xcb_connection_t* connection, xcb_window_t window, int x, int y) {
     auto* reply = xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
+        connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u),
+        nullptr);
     if (!reply)
         return 0;
     std::uint32_t pixel = 0;
@@ -125,8 +124,7 @@ int main(int argc, char* argv[]) {
         }
 
     const double floor = median(times[programs.back().first]);
-    std::printf("%-12s %10s %10s %10s %8s\n", "program", "median ms", "min ms", "max ms",
-                "ratio");
+    std::printf("%-12s %10s %10s %10s %8s\n", "program", "median ms", "min ms", "max ms", "ratio");
     for (const auto& [name, program] : programs) {
         const auto& t = times[name];
         std::printf("%-12s %10.1f %10.1f %10.1f %8.3f\n", name.c_str(), median(t),

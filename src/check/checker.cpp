@@ -22,9 +22,7 @@ constexpr int shownRanges = 8;
 // The gap the program keeps between the controls it stacks.
 constexpr int gap = 7;
 
-QString warning(const QString& text) {
-    return QStringLiteral("Предупреждение: ") + text;
-}
+QString warning(const QString& text) { return QStringLiteral("Предупреждение: ") + text; }
 
 QString atLine(int line, const QString& text) {
     return warning(QStringLiteral("строка %1: %2").arg(line).arg(text));

@@ -123,8 +123,7 @@ void Control::setBackColor(const QColor& color) {
 // Label
 
 Label::Label(Window& window, const QString& name)
-    : Control(window, new QLabel(window.widget()), name),
-      m_label(static_cast<QLabel*>(m_widget)) {
+    : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextFormat(Qt::PlainText);
 }
@@ -170,8 +169,7 @@ void Label::fitToText() {
 // Image
 
 Image::Image(Window& window, const QString& name)
-    : Control(window, new QLabel(window.widget()), name),
-      m_label(static_cast<QLabel*>(m_widget)) {
+    : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setScaledContents(false);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -216,7 +214,8 @@ void Image::render() {
         return;
     const qreal ratio = m_label->devicePixelRatioF();
     const QSize logical = m_label->size();
-    if (!m_label->pixmap().isNull() && m_label->pixmap().deviceIndependentSize().toSize() == logical)
+    if (!m_label->pixmap().isNull() &&
+        m_label->pixmap().deviceIndependentSize().toSize() == logical)
         return;
     QImage image = decodePicture(*m_picture, (QSizeF(logical) * ratio).toSize());
     if (image.isNull()) {
@@ -308,9 +307,8 @@ void Window::setBackColor(const QColor& color) {
 void Window::setIcon(std::span<const IconPixels> sizes) {
     QIcon icon;
     for (const IconPixels& pixels : sizes)
-        icon.addPixmap(QPixmap::fromImage(
-            QImage(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size,
-                   QImage::Format_ARGB32)));
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.argb),
+                                                 pixels.size, pixels.size, QImage::Format_ARGB32)));
     m_widget->setWindowIcon(icon);
     // The program's icon too, for its error box.
     QApplication::setWindowIcon(icon);

@@ -21,9 +21,8 @@ QString matchComponent(const QString& dir, const QString& name) {
     const QString exact = joined(dir, name);
     if (QFileInfo::exists(exact))
         return exact;
-    const QStringList entries =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDir::Name);
+    const QStringList entries = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return joined(dir, entry);

@@ -20,7 +20,9 @@ bool readLE(QIODevice& device, int n, std::uint32_t& value) {
     return true;
 }
 
-bool skip(QIODevice& device, qint64 n) { return device.seek(device.pos() + n) && device.pos() <= device.size(); }
+bool skip(QIODevice& device, qint64 n) {
+    return device.seek(device.pos() + n) && device.pos() <= device.size();
+}
 
 // Data sub-blocks: a length byte, that many bytes, and so on up to a length of zero.
 bool skipSubBlocks(QIODevice& device) {

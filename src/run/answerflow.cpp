@@ -1,8 +1,7 @@
-#include "window/form1.h"
-
 #include "platform/failure.h"
 #include "testfile/grammar.h"
 #include "testfile/numbers.h"
+#include "window/form1.h"
 
 #include <Qt>
 
@@ -68,8 +67,8 @@ void Form1::connectEvents() {
             form.onKey(modifier | key, [this, k] { Option(k).click(); });
     }
     // Enter presses Ok wherever the focus is, whenever Ok is enabled.
-    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return),
-                                      QKeyCombination(Qt::Key_Enter),
-                                      Qt::KeypadModifier | Qt::Key_Enter})
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
+          Qt::KeypadModifier | Qt::Key_Enter})
         form.onKey(key, [this] { Command1.click(); });
 }

@@ -1,8 +1,7 @@
-#include "window/form1.h"
-
 #include "platform/picture.h"
 #include "testfile/grammar.h"
 #include "testfile/numbers.h"
+#include "window/form1.h"
 
 #include <QDir>
 

@@ -1,6 +1,5 @@
-#include "window/form1.h"
-
 #include "testfile/numbers.h"
+#include "window/form1.h"
 
 // The total and the verdict of the first of levels 1 to 3 whose minimum it reaches, else
 // level 4, whatever level 4's own minimum.

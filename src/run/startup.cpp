@@ -1,7 +1,6 @@
-#include "window/form1.h"
-
 #include "platform/files.h"
 #include "testfile/grammar.h"
+#include "window/form1.h"
 
 #include <QDir>
 

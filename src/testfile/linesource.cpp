@@ -30,8 +30,7 @@ QString openErrorText(platform::OpenError error) {
 
 } // namespace
 
-LineSource::LineSource(QString& curLine)
-    : m_curLine(curLine), m_cp1251("windows-1251") {}
+LineSource::LineSource(QString& curLine) : m_curLine(curLine), m_cp1251("windows-1251") {}
 
 void LineSource::open(const QString& path) {
     close();
@@ -96,9 +95,7 @@ qsizetype LineSource::findLineEnd(qsizetype from) const {
     return -1;
 }
 
-bool LineSource::atEnd() {
-    return m_pos >= m_buffer.size() && !fill();
-}
+bool LineSource::atEnd() { return m_pos >= m_buffer.size() && !fill(); }
 
 void LineSource::readLine(const QString& expected) {
     if (!isOpen() || atEnd()) {
@@ -129,8 +126,8 @@ void LineSource::readLine(const QString& expected) {
     m_curLine = m_utf8 ? QString::fromUtf8(bytes) : m_cp1251.decode(bytes);
     m_pos = end;
     if (m_pos < m_buffer.size()) {
-        const bool crlf = m_buffer[m_pos] == '\r' && m_pos + 1 < m_buffer.size() &&
-                          m_buffer[m_pos + 1] == '\n';
+        const bool crlf =
+            m_buffer[m_pos] == '\r' && m_pos + 1 < m_buffer.size() && m_buffer[m_pos + 1] == '\n';
         m_pos += crlf ? 2 : 1;
     }
     m_lineNumber += 1;

@@ -53,8 +53,8 @@ std::optional<std::int16_t> toInt16(QStringView text) {
         }
         if (!first)
             versusHalf = firstDigit > 5 || (firstDigit == 5 && restNonZero) ? 1
-                         : firstDigit == 5                                   ? 0
-                                                                             : -1;
+                         : firstDigit == 5                                  ? 0
+                                                                            : -1;
     }
     if (!anyDigit || i != end)
         return std::nullopt;

@@ -1,6 +1,5 @@
-#include "window/form1.h"
-
 #include "testfile/grammar.h"
+#include "window/form1.h"
 
 // The title becomes the window's caption and the description the label's text.
 void Form1::info() {

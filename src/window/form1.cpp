@@ -13,7 +13,6 @@ const platform::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, 
 
 } // namespace
 
-
 // The design layout, in twips.
 Form1::Form1()
     : form(QStringLiteral("Form1"), 6330, 5925), Label1(form, QStringLiteral("Label1")),

@@ -1,6 +1,5 @@
-#include "window/form1.h"
-
 #include "testfile/numbers.h"
+#include "window/form1.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 // program's own report on a faulty file.
 
 #include "check/checker.h"
-
 #include "runningtest.h"
 #include "testsupport.h"
 
@@ -10,9 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using testsupport::Encoding;
 using testsupport::RunningTest;
@@ -24,9 +22,7 @@ namespace {
 const QString header = QStringLiteral("Тест\n.\nВсе\n0\n.\n");
 // Header lines 1 to 5; the first question starts at line 6.
 
-QString words(int count) {
-    return QStringLiteral("слово ").repeated(count).trimmed();
-}
+QString words(int count) { return QStringLiteral("слово ").repeated(count).trimmed(); }
 
 QStringList warningsOf(const check::Report& report) {
     QStringList warnings;
@@ -36,9 +32,7 @@ QStringList warningsOf(const check::Report& report) {
     return warnings;
 }
 
-QString canonical(const TestFolder& folder) {
-    return QFileInfo(folder.path()).canonicalFilePath();
-}
+QString canonical(const TestFolder& folder) { return QFileInfo(folder.path()).canonicalFilePath(); }
 
 void copyDemo(const TestFolder& folder) {
     const QString demo = QStringLiteral(MCTEST_SOURCE_DIR "/examples/demo");

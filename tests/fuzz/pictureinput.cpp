@@ -1,5 +1,4 @@
 #include "fuzzinput.h"
-
 #include "platform/picture.h"
 
 #include <QBuffer>

@@ -1,5 +1,4 @@
 #include "fuzzinput.h"
-
 #include "platform/failure.h"
 #include "testfile/grammar.h"
 
@@ -72,7 +71,8 @@ Read readAsTheRun(testfile::LineSource& lines) {
                                  .arg(block.answers.size());
             for (const testfile::Answer& answer : block.answers)
                 if (answer.points < 0 || answer.points > 9)
-                    read.fault = QStringLiteral("question %1 has points outside 0..9").arg(questionNo);
+                    read.fault =
+                        QStringLiteral("question %1 has points outside 0..9").arg(questionNo);
             if (!read.fault.isEmpty())
                 return read;
             read.questions = questionNo;

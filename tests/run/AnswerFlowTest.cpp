@@ -8,11 +8,11 @@ using testsupport::RunningTest;
 
 namespace {
 
-const QString threeQuestions = QStringLiteral(
-    "Тест\nОписание\n.\nОтлично\n12\nХорошо\n6\nПлохо\n0\n.\n"
-    "Первый?\n.\nА\n,1\nБ\n,5\nВ\n.2\n"
-    "Второй?\n.\nА\n,3\nБ\n.0\n"
-    "Третий?\n.\nА\n,0\nБ\n,0\nВ\n,0\nГ\n.7\n");
+const QString threeQuestions =
+    QStringLiteral("Тест\nОписание\n.\nОтлично\n12\nХорошо\n6\nПлохо\n0\n.\n"
+                   "Первый?\n.\nА\n,1\nБ\n,5\nВ\n.2\n"
+                   "Второй?\n.\nА\n,3\nБ\n.0\n"
+                   "Третий?\n.\nА\n,0\nБ\n,0\nВ\n,0\nГ\n.7\n");
 
 QString resultText(int total, const QString& verdict) {
     return QStringLiteral("Результаты тестирования:\r\nВсего баллов: %1\r\n%2")
@@ -75,7 +75,8 @@ TEST(AnswerFlow, OkActsOnlyOnThePhasesItKnows) {
         ASSERT_TRUE(run.started());
         run.form().Command1.setTag(c.phase);
         run.clickOk();
-        EXPECT_EQ(run.form().form.caption(), c.acts ? QStringLiteral("Вопрос  1") : QStringLiteral("Тест"))
+        EXPECT_EQ(run.form().form.caption(),
+                  c.acts ? QStringLiteral("Вопрос  1") : QStringLiteral("Тест"))
             << c.phase.toStdString();
         EXPECT_EQ(run.form().Command1.tag(), c.acts ? QStringLiteral("1") : c.phase);
     }

@@ -8,9 +8,8 @@
 #include <QDir>
 #include <QWidget>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,17 +54,18 @@ QString longTest() {
 }
 
 struct Held {
-    qsizetype objects = 0;  // QObjects under the window
-    qsizetype widgets = 0;  // every widget of the application
-    qsizetype files = 0;    // open file descriptors
-    std::size_t heap = 0;   // bytes allocated and not freed
+    qsizetype objects = 0; // QObjects under the window
+    qsizetype widgets = 0; // every widget of the application
+    qsizetype files = 0;   // open file descriptors
+    std::size_t heap = 0;  // bytes allocated and not freed
     long rssPages = 0;
 
     static Held now(const Form1& form) {
         Held held;
         held.objects = form.form.widget()->findChildren<QObject*>().size();
         held.widgets = QApplication::allWidgets().size();
-        held.files = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+        held.files =
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
 #ifdef MCTEST_ASAN
         held.heap = __sanitizer_get_current_allocated_bytes();
 #else

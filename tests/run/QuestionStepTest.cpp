@@ -1,7 +1,6 @@
 #include "runningtest.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using testsupport::RunningTest;
@@ -29,27 +28,49 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
         // Answers 1 to 4; a top of 0 means "right under the text or the picture".
         std::vector<Shown> answers;
     } cases[] = {
-        {"no picture", QStringLiteral("Сколько?\n.\nДва\n,0\nТри\n.5\n"), QStringLiteral("Сколько? "),
-         "0", {0, 5}, {{QStringLiteral("Два "), true, 0}, {QStringLiteral("Три "), true, 36}}},
+        {"no picture",
+         QStringLiteral("Сколько?\n.\nДва\n,0\nТри\n.5\n"),
+         QStringLiteral("Сколько? "),
+         "0",
+         {0, 5},
+         {{QStringLiteral("Два "), true, 0}, {QStringLiteral("Три "), true, 36}}},
         {"lines of text and answers joined with spaces, markers kept as text",
          QStringLiteral("Первая\n,вторая\n.\n\\ответ\nещё\n.9 и дальше\n"),
-         QStringLiteral("Первая ,вторая "), "0", {9},
+         QStringLiteral("Первая ,вторая "),
+         "0",
+         {9},
          {{QStringLiteral("\\ответ ещё "), true, 0}}},
-        {"a single answer shows only the first button", QStringLiteral("В\n.\nОдин\n.3\n"),
-         QStringLiteral("В "), "0", {3}, {{QStringLiteral("Один "), true, 0}, {QString(), false, 224}}},
+        {"a single answer shows only the first button",
+         QStringLiteral("В\n.\nОдин\n.3\n"),
+         QStringLiteral("В "),
+         "0",
+         {3},
+         {{QStringLiteral("Один "), true, 0}, {QString(), false, 224}}},
         {"an answer without text stays hidden, yet has points and places the next one",
-         QStringLiteral("В\n.\nА\n,1\n,2\nВ\n.3\n"), QStringLiteral("В "), "0", {1, 2, 3},
+         QStringLiteral("В\n.\nА\n,1\n,2\nВ\n.3\n"),
+         QStringLiteral("В "),
+         "0",
+         {1, 2, 3},
          {{QStringLiteral("А "), true, 0},
           {QString(), false, 224},
           {QStringLiteral("В "), true, 224 + 36}}},
         {"a picture found under a backslash name in another letter case",
          QStringLiteral("С картинкой\n\\Sub\\PIC.png\nА\n,1\nБ\n.2\n"),
-         QStringLiteral("С картинкой "), "1", {1, 2},
+         QStringLiteral("С картинкой "),
+         "1",
+         {1, 2},
          {{QStringLiteral("А "), true, 0}, {QStringLiteral("Б "), true, 36}}},
         {"a missing picture leaves the question without one",
-         QStringLiteral("Без картинки\n\\нет.png\nА\n.4\n"), QStringLiteral("Без картинки "), "0",
-         {4}, {{QStringLiteral("А "), true, 0}}},
-        {"empty question text", QStringLiteral(".\nА\n.1\n"), QString(), "0", {1},
+         QStringLiteral("Без картинки\n\\нет.png\nА\n.4\n"),
+         QStringLiteral("Без картинки "),
+         "0",
+         {4},
+         {{QStringLiteral("А "), true, 0}}},
+        {"empty question text",
+         QStringLiteral(".\nА\n.1\n"),
+         QString(),
+         "0",
+         {1},
          {{QStringLiteral("А "), true, 0}}},
     };
     for (const auto& c : cases) {
@@ -80,8 +101,8 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
             const Shown& expected = c.answers[i];
             EXPECT_EQ(option.caption(), expected.caption) << c.name << " answer " << i + 1;
             EXPECT_EQ(option.visible(), expected.visible) << c.name << " answer " << i + 1;
-            const int top = expected.visible && expected.top < 100 ? under + expected.top
-                                                                   : expected.top;
+            const int top =
+                expected.visible && expected.top < 100 ? under + expected.top : expected.top;
             EXPECT_EQ(option.top(), top) << c.name << " answer " << i + 1;
         }
         EXPECT_FALSE(form.Command1.enabled()) << c.name;
@@ -97,7 +118,8 @@ TEST(QuestionStep, CaptionCountsTheQuestionsShown) {
     ASSERT_TRUE(run.started());
     run.clickOk();
     for (int i = 1; i <= 10; ++i) {
-        EXPECT_EQ(run.form().form.caption(), QStringLiteral("Вопрос ") + QStringLiteral(" %1").arg(i));
+        EXPECT_EQ(run.form().form.caption(),
+                  QStringLiteral("Вопрос ") + QStringLiteral(" %1").arg(i));
         run.choose(1);
         run.clickOk();
     }

@@ -28,10 +28,10 @@ TEST(Result, VerdictIsTheFirstOfLevelsOneToThreeReachedElseLevelFour) {
         form.levelMins = c.mins;
         form.sumPoints = c.total;
         form.itog();
-        EXPECT_EQ(form.Label1.caption(), QStringLiteral("Результаты тестирования:\r\nВсего баллов: ") +
-                                             (c.total < 0 ? QString() : QStringLiteral(" ")) +
-                                             QString::number(c.total) + QStringLiteral("\r\n") +
-                                             c.verdict)
+        EXPECT_EQ(form.Label1.caption(),
+                  QStringLiteral("Результаты тестирования:\r\nВсего баллов: ") +
+                      (c.total < 0 ? QString() : QStringLiteral(" ")) + QString::number(c.total) +
+                      QStringLiteral("\r\n") + c.verdict)
             << c.name;
     }
 }
@@ -43,5 +43,6 @@ TEST(Result, FewerThanFourLevelsLeaveTheVerdictLineEmptyBelowThem) {
     form.sumPoints = 3;
     form.itog();
     // Entry 3 is empty with minimum 0, and 3 reaches it.
-    EXPECT_EQ(form.Label1.caption(), QStringLiteral("Результаты тестирования:\r\nВсего баллов:  3\r\n"));
+    EXPECT_EQ(form.Label1.caption(),
+              QStringLiteral("Результаты тестирования:\r\nВсего баллов:  3\r\n"));
 }

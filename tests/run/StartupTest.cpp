@@ -29,26 +29,45 @@ TEST(Startup, HeaderGivesCaptionLabelTextAndLevelTable) {
         QString label;
         Levels levels;
     } cases[] = {
-        {"empty description, no levels", QStringLiteral("Тест\n.\n.\n"), QStringLiteral("Тест"),
-         QString(), {}},
+        {"empty description, no levels",
+         QStringLiteral("Тест\n.\n.\n"),
+         QStringLiteral("Тест"),
+         QString(),
+         {}},
         {"description lines end with CR LF, an empty one kept",
-         QStringLiteral("Т\nпервая\n\nтретья\n.\n.\n"), QStringLiteral("Т"),
-         QStringLiteral("первая\r\n\r\nтретья\r\n"), {}},
+         QStringLiteral("Т\nпервая\n\nтретья\n.\n.\n"),
+         QStringLiteral("Т"),
+         QStringLiteral("первая\r\n\r\nтретья\r\n"),
+         {}},
         {"any line that starts with a dot ends the description",
-         QStringLiteral("Т\nа\n...и всё\n.\n"), QStringLiteral("Т"), QStringLiteral("а\r\n"), {}},
-        {"title that starts with a dot is still the title", QStringLiteral(".Т\n.\n.\n"),
-         QStringLiteral(".Т"), QString(), {}},
+         QStringLiteral("Т\nа\n...и всё\n.\n"),
+         QStringLiteral("Т"),
+         QStringLiteral("а\r\n"),
+         {}},
+        {"title that starts with a dot is still the title",
+         QStringLiteral(".Т\n.\n.\n"),
+         QStringLiteral(".Т"),
+         QString(),
+         {}},
         {"backslash and comma lines are text in the header",
-         QStringLiteral("Т\n\\а\n,б\n.\n\\уровень\n3\n,уровень\n1\n.\n"), QStringLiteral("Т"),
+         QStringLiteral("Т\n\\а\n,б\n.\n\\уровень\n3\n,уровень\n1\n.\n"),
+         QStringLiteral("Т"),
          QStringLiteral("\\а\r\n,б\r\n"),
          {{QStringLiteral("\\уровень"), QStringLiteral(",уровень")}, {3, 1, 0, 0}}},
         {"two levels leave entries 3 and 4 empty",
-         QStringLiteral("Т\n.\nОтлично\n 10 \nХорошо\n-2,5\n.\n"), QStringLiteral("Т"), QString(),
+         QStringLiteral("Т\n.\nОтлично\n 10 \nХорошо\n-2,5\n.\n"),
+         QStringLiteral("Т"),
+         QString(),
          {{QStringLiteral("Отлично"), QStringLiteral("Хорошо")}, {10, -2, 0, 0}}},
-        {"four levels", QStringLiteral("Т\n.\na\n4\nb\n3\nc\n2\nd\n1\n.\n"), QStringLiteral("Т"),
-         QString(), {{"a", "b", "c", "d"}, {4, 3, 2, 1}}},
+        {"four levels",
+         QStringLiteral("Т\n.\na\n4\nb\n3\nc\n2\nd\n1\n.\n"),
+         QStringLiteral("Т"),
+         QString(),
+         {{"a", "b", "c", "d"}, {4, 3, 2, 1}}},
         {"a minimum line that starts with a dot ends the table",
-         QStringLiteral("Т\n.\nОтлично\n.5\n"), QStringLiteral("Т"), QString(),
+         QStringLiteral("Т\n.\nОтлично\n.5\n"),
+         QStringLiteral("Т"),
+         QString(),
          {{QStringLiteral("Отлично")}, {0, 0, 0, 0}}},
     };
     for (const auto& c : cases) {
@@ -68,8 +87,8 @@ TEST(Startup, IntroScreenShowsTheDescriptionWrappedAndOkReady) {
     const QString description = QStringLiteral(
         "Этот тест проверяет, насколько хорошо вы знаете Солнечную систему: планеты, их "
         "спутники и расстояния между ними.");
-    RunningTest run(QStringLiteral("Солнечная система\n") + description + QStringLiteral("\n.\n.\n") +
-                    block);
+    RunningTest run(QStringLiteral("Солнечная система\n") + description +
+                    QStringLiteral("\n.\n.\n") + block);
     ASSERT_TRUE(run.started());
     Form1& form = run.form();
     EXPECT_EQ(form.form.caption(), QStringLiteral("Солнечная система"));
@@ -95,7 +114,8 @@ TEST(Startup, IntroScreenShowsTheDescriptionWrappedAndOkReady) {
 
 TEST(Startup, FindsTheTestFileInTheWorkingDirectoryInAnyLetterCaseAndEncoding) {
     RunningTest upper([](const TestFolder& folder) {
-        folder.write("TEST.TXT", testsupport::testFileBytes(QStringLiteral("Заглавными\n.\n.\n") + block));
+        folder.write("TEST.TXT",
+                     testsupport::testFileBytes(QStringLiteral("Заглавными\n.\n.\n") + block));
     });
     ASSERT_TRUE(upper.started()) << upper.reports().join("|").toStdString();
     EXPECT_EQ(upper.form().form.caption(), QStringLiteral("Заглавными"));

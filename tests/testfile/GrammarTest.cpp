@@ -4,7 +4,6 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using testsupport::TestFolder;
@@ -55,9 +54,8 @@ TEST(Grammar, EachFaultIsReportedAtItsLineWithWhatWasExpected) {
          QStringLiteral("цифра от 0 до 9")},
         {"points missing", header + QStringLiteral("Вопрос\n.\nДа\n.\n"), 7,
          QStringLiteral("цифра от 0 до 9")},
-        {"fifth answer",
-         header + QStringLiteral("Вопрос\n.\na\n,1\nb\n,1\nc\n,1\nd\n,1\ne\n.1\n"), 15,
-         QStringLiteral("пятый ответ")},
+        {"fifth answer", header + QStringLiteral("Вопрос\n.\na\n,1\nb\n,1\nc\n,1\nd\n,1\ne\n.1\n"),
+         15, QStringLiteral("пятый ответ")},
         {"a fault in a later block", header + block + block + QStringLiteral("В\n\\p.png\nx\n,z\n"),
          19, QStringLiteral("цифра от 0 до 9")},
         {"a line after the last block", header + block + QStringLiteral("лишнее\n"), 11,
@@ -101,8 +99,8 @@ TEST(Grammar, SoundFilesPassTheWholeFileCheck) {
 
 TEST(Grammar, QuestionBlockCollectsTextPictureAndPoints) {
     TestFolder folder;
-    const QString path = folder.writeTest(
-        QStringLiteral("Строка 1\n,не ответ\n\\sub\\Pic.PNG\n\n,7 и дальше\n\\не картинка\nB\n.3\n"));
+    const QString path = folder.writeTest(QStringLiteral(
+        "Строка 1\n,не ответ\n\\sub\\Pic.PNG\n\n,7 и дальше\n\\не картинка\nB\n.3\n"));
     QString curLine;
     testfile::LineSource lines(curLine);
     lines.open(path);

@@ -8,11 +8,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +23,7 @@ namespace {
 constexpr qsizetype tenMegabytes = 10 * 1024 * 1024;
 
 // A literal's bytes, NULs included.
-template <std::size_t n>
-QByteArray bytes(const char (&literal)[n]) {
+template <std::size_t n> QByteArray bytes(const char (&literal)[n]) {
     return QByteArray(literal, n - 1);
 }
 
@@ -68,9 +65,8 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
          QStringLiteral("строка 4"), QStringLiteral("минимальный балл")},
         {"a 10 MB line where points belong", "T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n," + huge + "\r\n",
          QStringLiteral("строка 7"), QStringLiteral("цифра от 0 до 9")},
-        {"nul bytes where points belong",
-         bytes("T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n,\0\r\n"), QStringLiteral("строка 7"),
-         QStringLiteral("цифра от 0 до 9")},
+        {"nul bytes where points belong", bytes("T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n,\0\r\n"),
+         QStringLiteral("строка 7"), QStringLiteral("цифра от 0 до 9")},
     };
     for (const auto& c : cases) {
         RunningTest run([&](const TestFolder& folder) { folder.write("test.txt", c.bytes); });
@@ -160,13 +156,14 @@ TEST(HostileFiles, AFileWithoutReadPermissionIsReported) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                                 ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
         QByteArray out;
         {
             RunningTest run([](const TestFolder& folder) {
-                const QString path = folder.write("test.txt", "T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n.1\r\n");
+                const QString path =
+                    folder.write("test.txt", "T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n.1\r\n");
                 ::chmod(QFile::encodeName(path).constData(), 0200);
             });
             out = (run.started() ? QByteArray("started") : QByteArray("not started")) + '\n' +

@@ -47,21 +47,35 @@ TEST(LineSource, DecodesEachEncodingAndEveryLineEnd) {
         QStringList lines;
         bool utf8;
     } cases[] = {
-        {"cp1251 crlf", QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xc4\xe0\r\n"),
-         {QStringLiteral("Привет"), QStringLiteral("Да")}, false},
-        {"utf8", QByteArray("Привет\r\nДа\r\n"), {QStringLiteral("Привет"), QStringLiteral("Да")},
+        {"cp1251 crlf",
+         QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xc4\xe0\r\n"),
+         {QStringLiteral("Привет"), QStringLiteral("Да")},
+         false},
+        {"utf8",
+         QByteArray("Привет\r\nДа\r\n"),
+         {QStringLiteral("Привет"), QStringLiteral("Да")},
          true},
-        {"utf8 bom dropped", QByteArray("\xEF\xBB\xBFПривет\nДа"),
-         {QStringLiteral("Привет"), QStringLiteral("Да")}, true},
-        {"bom with invalid utf8 after it", QByteArray("\xEF\xBB\xBF\xcf\r\n"),
-         {QString(QChar::ReplacementCharacter)}, true},
-        {"mostly utf8 with one cp1251 byte", QByteArray("Привет\r\n\xc4\r\n"),
-         {QStringLiteral("РџСЂРёРІРµС‚"), QStringLiteral("Д")}, false},
-        {"utf8 sequence cut at the end", QByteArray("a\r\n\xd0"),
-         {QStringLiteral("a"), QStringLiteral("Р")}, false},
+        {"utf8 bom dropped",
+         QByteArray("\xEF\xBB\xBFПривет\nДа"),
+         {QStringLiteral("Привет"), QStringLiteral("Да")},
+         true},
+        {"bom with invalid utf8 after it",
+         QByteArray("\xEF\xBB\xBF\xcf\r\n"),
+         {QString(QChar::ReplacementCharacter)},
+         true},
+        {"mostly utf8 with one cp1251 byte",
+         QByteArray("Привет\r\n\xc4\r\n"),
+         {QStringLiteral("РџСЂРёРІРµС‚"), QStringLiteral("Д")},
+         false},
+        {"utf8 sequence cut at the end",
+         QByteArray("a\r\n\xd0"),
+         {QStringLiteral("a"), QStringLiteral("Р")},
+         false},
         {"lone lf", QByteArray("a\nb\n"), {"a", "b"}, true},
         {"lone cr", QByteArray("a\rb\r"), {"a", "b"}, true},
-        {"mixed ends and empty lines", QByteArray("a\r\n\r\n\n\rb\n\r"), {"a", "", "", "", "b", ""},
+        {"mixed ends and empty lines",
+         QByteArray("a\r\n\r\n\n\rb\n\r"),
+         {"a", "", "", "", "b", ""},
          true},
         {"last line without terminator", QByteArray("a\r\nb"), {"a", "b"}, true},
         {"one empty line", QByteArray("\r\n"), {""}, true},
@@ -78,8 +92,8 @@ TEST(LineSource, DecodesEachEncodingAndEveryLineEnd) {
 
 TEST(LineSource, LinesLongerThanTheBufferAndCrLfAcrossItsEdgeStayWhole) {
     TestFolder folder;
-    for (const qsizetype length : {qsizetype(64 * 1024 - 1), qsizetype(64 * 1024),
-                                   qsizetype(300 * 1024)}) {
+    for (const qsizetype length :
+         {qsizetype(64 * 1024 - 1), qsizetype(64 * 1024), qsizetype(300 * 1024)}) {
         const QByteArray longLine(length, 'x');
         const QStringList lines =
             readAll(folder.write("test.txt", longLine + "\r\nnext\r\n" + longLine + "\r"));

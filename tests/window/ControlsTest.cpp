@@ -2,6 +2,7 @@
 // disabled, the auto-sized label, and what assistive technology is told.
 
 #include "platform/controls.h"
+
 #include "platform/fatalreport.h"
 #include "testsupport.h"
 
@@ -12,9 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 
 using testsupport::TestFolder;
@@ -54,8 +54,7 @@ struct Panel {
     }
 
     std::array<bool, 4> values() const {
-        return {options[0]->value(), options[1]->value(), options[2]->value(),
-                options[3]->value()};
+        return {options[0]->value(), options[1]->value(), options[2]->value(), options[3]->value()};
     }
 
     platform::ReportCapture reports;
@@ -122,6 +121,15 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
                                      (by == By::Code ? ", click()" : ", mouse");
             Panel panel;
             panel.show();
+            const auto press = [&] {
+                if (by == By::Code) {
+                    panel.options[1]->click();
+                    panel.command.click();
+                } else {
+                    panel.mouseClick(*panel.options[1]);
+                    panel.mouseClick(panel.command);
+                }
+            };
             for (platform::Control* control :
                  {static_cast<platform::Control*>(panel.options[1].get()),
                   static_cast<platform::Control*>(&panel.command)}) {
@@ -130,13 +138,7 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
                 else
                     control->setEnabled(false);
             }
-            if (by == By::Code) {
-                panel.options[1]->click();
-                panel.command.click();
-            } else {
-                panel.mouseClick(*panel.options[1]);
-                panel.mouseClick(panel.command);
-            }
+            press();
             EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 0, 0, 0})) << name;
             EXPECT_EQ(panel.commandClicks, 0) << name;
             EXPECT_EQ(panel.values(), (Values{false, false, false, false})) << name;
@@ -146,13 +148,7 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
             panel.options[1]->setEnabled(true);
             panel.command.setVisible(true);
             panel.command.setEnabled(true);
-            if (by == By::Code) {
-                panel.options[1]->click();
-                panel.command.click();
-            } else {
-                panel.mouseClick(*panel.options[1]);
-                panel.mouseClick(panel.command);
-            }
+            press();
             EXPECT_EQ(panel.optionClicks, (std::array<int, 4>{0, 1, 0, 0})) << name;
             EXPECT_EQ(panel.commandClicks, 1) << name;
         }
@@ -255,7 +251,9 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
 
     // The state follows the control.
     panel.options[1]->click();
-    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(panel.options[1]->widget());
+    QAccessibleInterface* second =
+        QAccessible::queryAccessibleInterface(panel.options[1]->widget());
     EXPECT_TRUE(second->state().checked);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel.options[0]->widget())->state().checked);
+    EXPECT_FALSE(
+        QAccessible::queryAccessibleInterface(panel.options[0]->widget())->state().checked);
 }

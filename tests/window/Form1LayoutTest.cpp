@@ -7,15 +7,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
-#include <QSet>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -125,7 +124,8 @@ TEST(Form1Layout, FontsAreInstalledFamiliesThatRenderCyrillic) {
         EXPECT_DOUBLE_EQ(font.pointSizeF(), c.points) << c.name;
         EXPECT_EQ(font.bold(), c.bold) << c.name;
         EXPECT_EQ(font.italic(), c.italic) << c.name;
-        EXPECT_TRUE(c.families.contains(font.family())) << c.name << ": " << font.family().toStdString();
+        EXPECT_TRUE(c.families.contains(font.family()))
+            << c.name << ": " << font.family().toStdString();
         EXPECT_TRUE(QFontDatabase::hasFamily(font.family())) << c.name;
         // The family asked for is the one that draws, not a fallback.
         const QFontInfo info(font);
@@ -168,9 +168,8 @@ TEST(Form1Layout, TabMovesFocusInDesignOrder) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
-    const std::vector<const platform::Control*> order = {&form.Option1, &form.Option2,
-                                                         &form.Option3, &form.Command1,
-                                                         &form.Command2, &form.Option4};
+    const std::vector<const platform::Control*> order = {
+        &form.Option1, &form.Option2, &form.Option3, &form.Command1, &form.Command2, &form.Option4};
     // The chain itself, past the label, the picture and the window, which take no focus.
     QWidget* widget = form.Option1.widget();
     for (std::size_t i = 1; i <= order.size(); ++i) {

@@ -11,10 +11,8 @@
 #include <QPixmap>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using testsupport::RunningTest;
@@ -205,9 +203,12 @@ TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
          [](const TestFolder& f) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(f.filePath("p.png")).constData(), 0600), 0);
          }},
-        {"a device", [](const TestFolder& f) { ASSERT_TRUE(QFile::link("/dev/zero", f.filePath("p.png"))); }},
+        {"a device",
+         [](const TestFolder& f) { ASSERT_TRUE(QFile::link("/dev/zero", f.filePath("p.png"))); }},
         {"a link to nothing",
-         [](const TestFolder& f) { ASSERT_TRUE(QFile::link(f.filePath("gone.png"), f.filePath("p.png"))); }},
+         [](const TestFolder& f) {
+             ASSERT_TRUE(QFile::link(f.filePath("gone.png"), f.filePath("p.png")));
+         }},
     };
     for (const auto& c : cases) {
         RunningTest run([&](const TestFolder& folder) {

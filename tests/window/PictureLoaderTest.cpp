@@ -12,11 +12,9 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
-
 #include <sys/stat.h>
 
 using testsupport::TestFolder;
@@ -32,9 +30,7 @@ bool near(QColor a, QColor b) {
            std::abs(a.blue() - b.blue()) < 40;
 }
 
-std::string describe(QColor c) {
-    return c.name().toStdString();
-}
+std::string describe(QColor c) { return c.name().toStdString(); }
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -80,14 +76,25 @@ QByteArray asCursor(QByteArray ico) {
 
 // A JPEG with an EXIF block that gives only the Orientation tag.
 QByteArray withOrientation(QByteArray jpeg, int orientation) {
-    const char exif[] = {
-        '\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
-        'M', 'M', 0, 42, 0, 0, 0, 8,               // TIFF header, big-endian, IFD at 8
-        0, 1,                                      // one entry
-        0x01, 0x12, 0, 3, 0, 0, 0, 1,              // Orientation, SHORT, count 1
-        0, static_cast<char>(orientation), 0, 0,   // its value
-        0, 0, 0, 0};                               // no next IFD
-    int at = 2; // after SOI, and after the JFIF block if there is one
+    const char exif[] = {'\xff', '\xe1',
+                         0,      34,
+                         'E',    'x',
+                         'i',    'f',
+                         0,      0,
+                         'M',    'M',
+                         0,      42,
+                         0,      0,
+                         0,      8, // TIFF header, big-endian, IFD at 8
+                         0,      1, // one entry
+                         0x01,   0x12,
+                         0,      3,
+                         0,      0,
+                         0,      1, // Orientation, SHORT, count 1
+                         0,      static_cast<char>(orientation),
+                         0,      0, // its value
+                         0,      0,
+                         0,      0}; // no next IFD
+    int at = 2;                      // after SOI, and after the JFIF block if there is one
     if (static_cast<unsigned char>(jpeg[2]) == 0xff && static_cast<unsigned char>(jpeg[3]) == 0xe0)
         at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
     jpeg.insert(at, exif, sizeof exif);
@@ -112,14 +119,21 @@ TEST(PictureLoader, FormatsAreReadAtTheirOwnSize) {
         {"TIFF", folder.writePicture("a.tif", 37, 23), {37, 23}, yellow, blue},
         {"WebP", folder.writePicture("a.webp", 37, 23), {37, 23}, yellow, blue},
         {"SVG", folder.write("a.svg", svg(37, 23)), {37, 23}, yellow, blue},
-        {"CUR", folder.write("a.cur", asCursor(readAll(folder.writePicture("c.ico", 37, 23)))),
-         {37, 23}, yellow, blue},
+        {"CUR",
+         folder.write("a.cur", asCursor(readAll(folder.writePicture("c.ico", 37, 23)))),
+         {37, 23},
+         yellow,
+         blue},
         {"GIF, first frame",
-         folder.write("a.gif", QByteArray(reinterpret_cast<const char*>(twoFrameGif),
-                                          sizeof twoFrameGif)),
-         {30, 20}, red, red},
+         folder.write("a.gif",
+                      QByteArray(reinterpret_cast<const char*>(twoFrameGif), sizeof twoFrameGif)),
+         {30, 20},
+         red,
+         red},
         {"PNG named .JPG: the content decides",
-         folder.write("b.JPG", readAll(folder.writePicture("b.png", 37, 23))), {37, 23}, yellow,
+         folder.write("b.JPG", readAll(folder.writePicture("b.png", 37, 23))),
+         {37, 23},
+         yellow,
          blue},
     };
     for (const auto& c : cases) {
@@ -130,7 +144,8 @@ TEST(PictureLoader, FormatsAreReadAtTheirOwnSize) {
 
         for (const QSize size : {c.size, c.size / 2, c.size * 3}) {
             const QImage image = platform::decodePicture(*picture, size);
-            ASSERT_EQ(image.size(), size) << c.name << " at " << size.width() << "x" << size.height();
+            ASSERT_EQ(image.size(), size)
+                << c.name << " at " << size.width() << "x" << size.height();
             const QColor tl = image.pixelColor(size.width() / 4, size.height() / 4);
             const QColor br = image.pixelColor(3 * size.width() / 4, 3 * size.height() / 4);
             EXPECT_TRUE(near(tl, c.topLeft)) << c.name << ": " << describe(tl);
@@ -159,11 +174,11 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         QPointF blueAt;
     } cases[] = {
         {1, {40, 20}, {0.25, 0.25}, {0.75, 0.75}},
-        {3, {40, 20}, {0.75, 0.75}, {0.25, 0.25}}, // turned half round
+        {3, {40, 20}, {0.75, 0.75}, {0.25, 0.25}},  // turned half round
         {6, {20, 40}, {0.75, 0.125}, {0.25, 0.75}}, // turned a quarter clockwise
         {8, {20, 40}, {0.25, 0.75}, {0.75, 0.125}}, // turned a quarter counter-clockwise
-        {5, {20, 40}, {0.25, 0.25}, {0.75, 0.75}}, // transposed
-        {7, {20, 40}, {0.75, 0.75}, {0.25, 0.25}}, // transversed
+        {5, {20, 40}, {0.25, 0.25}, {0.75, 0.75}},  // transposed
+        {7, {20, 40}, {0.75, 0.75}, {0.25, 0.25}},  // transversed
     };
     for (const auto& c : cases) {
         const QString file = folder.write(QStringLiteral("o%1.jpg").arg(c.orientation),
@@ -180,11 +195,11 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
                 return image.pixelColor(int(f.x() * size.width()), int(f.y() * size.height()));
             };
             EXPECT_TRUE(near(at(c.yellowAt), yellow))
-                << "orientation " << c.orientation << " at " << size.width() << "x"
-                << size.height() << ": " << describe(at(c.yellowAt));
+                << "orientation " << c.orientation << " at " << size.width() << "x" << size.height()
+                << ": " << describe(at(c.yellowAt));
             EXPECT_TRUE(near(at(c.blueAt), blue))
-                << "orientation " << c.orientation << " at " << size.width() << "x"
-                << size.height() << ": " << describe(at(c.blueAt));
+                << "orientation " << c.orientation << " at " << size.width() << "x" << size.height()
+                << ": " << describe(at(c.blueAt));
         }
     }
 }

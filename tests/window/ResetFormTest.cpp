@@ -37,8 +37,8 @@ TEST(Form1ResetForm, ClearsTheAnswersAndHidesThePictureKeepingPlacesAndTags) {
         Form1 form;
         form.form.setScaleMode(platform::ScaleMode::Pixel);
         form.show();
-        ASSERT_TRUE(form.Image1.loadPicture(folder.writePicture(
-            QStringLiteral("pic.png"), c.picture.width(), c.picture.height())));
+        ASSERT_TRUE(form.Image1.loadPicture(
+            folder.writePicture(QStringLiteral("pic.png"), c.picture.width(), c.picture.height())));
         if (c.fitted)
             form.showPicture();
         form.Image1.setVisible(true);

@@ -14,10 +14,9 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using testsupport::TestFolder;
 
@@ -83,14 +82,22 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
         {"exactly at both limits is not shrunk", {390, 217}, 33, two, {390, 217}, false},
         {"only too tall: 217 / 3 = 72.33", {100, 300}, 33, two, {72, 217}, true},
         {"only too wide: 390 / 6 = 65", {600, 100}, 33, two, {390, 65}, true},
-        {"too tall, then still too wide: 434 > 390, 390 / 2", {800, 400}, 33, two, {390, 195},
+        {"too tall, then still too wide: 434 > 390, 390 / 2",
+         {800, 400},
+         33,
+         two,
+         {390, 195},
          true},
         {"half to even on the width: 217 * 0.5 = 108.5", {250, 500}, 33, two, {108, 217}, true},
         {"half to even on the height: 390 / 12 = 32.5", {1200, 100}, 33, two, {390, 32}, true},
         {"no answers: maxH 289, 289 * 0.25 = 72.25", {100, 400}, 33, none, {72, 289}, true},
         {"four answers: maxH 145, 145 * 0.25 = 36.25", {100, 400}, 33, four, {36, 145}, true},
-        {"only answers with text take room: maxH 217", {100, 400}, 33,
-         Answers{true, false, true, false}, {54, 217}, true},
+        {"only answers with text take room: maxH 217",
+         {100, 400},
+         33,
+         Answers{true, false, true, false},
+         {54, 217},
+         true},
         {"a taller label: maxH 190, 190 * 0.75 = 142.5", {300, 400}, 60, two, {142, 190}, true},
         {"one pixel of room is still room", {300, 400}, 249, two, {1, 1}, true},
         {"one pixel of room, no answers", {300, 400}, 321, none, {1, 1}, true},
