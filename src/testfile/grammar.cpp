@@ -1,5 +1,6 @@
 #include "testfile/grammar.h"
 
+#include "platform/failure.h"
 #include "testfile/numbers.h"
 
 namespace testfile {
@@ -109,8 +110,10 @@ QuestionBlock questionBlock(LineSource& lines) {
 
 std::int16_t nextQuestionNo(std::int16_t number, LineSource& lines) {
     const auto next = addInt16(number, 1);
+    // Reported at the first line of the question that is one too many.
     if (!next)
-        lines.fail(QStringLiteral("вопросов больше 32767"));
+        throw platform::Failure(QStringLiteral("вопросов больше 32767"), lines.path(),
+                                lines.lineNumber() + 1);
     return *next;
 }
 

@@ -135,6 +135,6 @@ TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
     run.clickOk();
     ASSERT_EQ(run.reports().size(), 1);
     EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("больше 32767")));
-    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 7")))
+    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 8")))
         << run.reports()[0].toStdString();
 }
