@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -134,7 +133,7 @@ QStringList layoutWarnings(Form1& form, const Question& q) {
             continue;
         anyShown = true;
         // An answer's button does not wrap its text; what is wider is cut off.
-        if (option.widget()->sizeHint().width() > option.widget()->width())
+        if (!option.captionFits())
             warnings.append(atLine(q.firstLine, question + QStringLiteral(": ответ %1 не "
                                                                           "помещается по ширине, "
                                                                           "конец его текста не "
@@ -291,7 +290,7 @@ Report checkFolder(const QString& folder) {
 
     QStringList warnings;
     // The questions one after another, as the run shows them, with styles applied as on screen.
-    form.form.widget()->ensurePolished();
+    form.form.polish();
     for (const Question& q : questions) {
         const qsizetype reportsBefore = capture.reports().size();
         if (!platform::dispatch([&form] {

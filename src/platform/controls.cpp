@@ -260,6 +260,8 @@ void OptionButton::click() {
         m_button->click();
 }
 
+bool OptionButton::captionFits() const { return m_button->sizeHint().width() <= m_button->width(); }
+
 // CommandButton
 
 CommandButton::CommandButton(Window& window, const QString& name)
@@ -347,6 +349,7 @@ void Window::onKey(QKeyCombination key, std::function<void()> handler) {
 void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }
 
 void Window::show() { m_widget->show(); }
+void Window::polish() { m_widget->ensurePolished(); }
 
 void Window::unload() {
     m_widget->m_unloading = true;

@@ -143,6 +143,8 @@ public:
     void onClick(std::function<void()> handler);
     // Acts as a user's click: ignored while hidden or disabled.
     void click();
+    // Whether the caption is shown whole within the button's width.
+    bool captionFits() const;
 
 private:
     QRadioButton* m_button;
@@ -190,6 +192,8 @@ public:
     void onCloseBox(std::function<void()> handler);
 
     void show();
+    // Lays the controls out with the style applied, as showing the window would.
+    void polish();
     // Closes the window; the program then ends with status 0.
     void unload();
 
