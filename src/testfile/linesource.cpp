@@ -3,6 +3,8 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 
+#include <algorithm>
+
 namespace testfile {
 
 namespace {
@@ -136,19 +138,17 @@ void LineSource::readLine(const QString& expected) {
 bool LineSource::onlyBlankRemains() {
     if (!isOpen())
         return true;
+    const auto blank = [](QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(),
+                           [](char c) { return QByteArrayView(" \t\r\n").contains(c); });
+    };
     const qint64 filePos = m_file.pos();
-    bool blank = true;
-    for (qsizetype i = m_pos; blank && i < m_buffer.size(); ++i)
-        blank = QByteArrayView(" \t\r\n").contains(m_buffer[i]);
+    bool result = blank(QByteArrayView(m_buffer).sliced(m_pos));
     QByteArray chunk;
-    while (blank && !(chunk = m_file.read(chunkSize)).isEmpty())
-        for (const char c : chunk)
-            if (!QByteArrayView(" \t\r\n").contains(c)) {
-                blank = false;
-                break;
-            }
+    while (result && !(chunk = m_file.read(chunkSize)).isEmpty())
+        result = blank(chunk);
     m_file.seek(filePos);
-    return blank;
+    return result;
 }
 
 void LineSource::fail(const QString& what) const {
