@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast, and at what memory, a question with a large picture is shown: the whole question
 // step against the naive way (decode at full size, then scale to the shown size) and against
 // the floor (the decoder's own scaled decode of the file, nothing else), all measured in one

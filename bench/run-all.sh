@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the release preset and runs every benchmark, each side by side with its reference.
 # Usage: bash bench/run-all.sh [ROUNDS]
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation as a desktop program (the program, the checker, the menu entry, the icon in the
 # hicolor theme, the authors' guide) and its Debian package.
 include(GNUInstallDirs)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots in docs/ of the demo test: the intro, the first question that has a
 # picture, and the result. Runs the program under its own Xvfb on a copy of examples/demo,
 # so nothing is written into the repository but the three pictures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds mctest and runs the whole test suite: in the default build,
 # then a short fuzz run of each fuzz target, then the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

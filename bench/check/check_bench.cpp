@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up check's cost as the test file grows, side by side with iconv converting the
 // same file from Windows-1251 to UTF-8, and its peak memory, which must not grow with the
 // file since the file is streamed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes from their start to the first frame of their window, side by side:
 // each round starts every program once, in turn, on the display in DISPLAY. The first frame is
 // the moment a pixel of the window's client area shows its painted background colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's floor for start-up: a bare Qt Widgets window of the program's size, colour and
 // fonts, with the same kinds of controls showing the same kind of text, and nothing else.
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the demo test's pictures: saturn.png, eclipse.gif and
 # pictures/moon.jpg. Everything is drawn here, nothing is downloaded.
 # Needs ImageMagick's convert, awk and the DejaVu Sans font (fonts-dejavu-core).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // mctest-check's work, apart from its command line: a test folder read with the program's own

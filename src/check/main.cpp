@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mctest-check [FOLDER]: the test in FOLDER (the working directory by default) as the
 // program would read and show it. Status 0 with a summary, 1 with the program's report on a
 // faulty file, 2 for a wrong command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A fatal failure: what failed, and where in which file, when a file is at fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whether a picture file holds all the pixel data its header promises. Some of Qt's decoders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The program's numbers: 16-bit signed, as the test file's format and its totals are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/form1.h"
 
 // Clears the answer area; the picture, all sizes and positions, and both Tags stay.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mctest-check's work on a table of test folders: the summary, every kind of warning, and the
 // program's own report on a faulty file.
 

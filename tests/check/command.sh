@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mctest-check as a teacher runs it, with no display: on a folder or the working directory,
 # its exit status, and which text goes to which stream.
 # Usage: command.sh MCTEST_CHECK DEMO_FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a temporary prefix: exactly the expected files land there, the menu
 # entry is valid and names the installed program and icon, and the installed checker runs.
 # Usage: install.sh BUILD_DIR SOURCE_DIR

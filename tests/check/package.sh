@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cpack builds the .deb: its control data, its dependencies (Debian's Qt, image-plugin and
 # font packages, which between them provide every library and plugin the programs need), its
 # files, and the programs run from it unpacked into a throwaway root.

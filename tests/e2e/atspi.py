@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the accessibility tree of the running mctest windows, one control a line:
 role, states and name, tab-separated; CR, LF, tab and backslash in a name are escaped
 as \\r, \\n, \\t and \\\\ so that each control stays on one line.

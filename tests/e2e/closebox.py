@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Asks an X window to close as its close box does: sends it the WM_DELETE_WINDOW message
 of the WM_PROTOCOLS protocol, which is all a window manager does on a click there.
 Usage: closebox.py WINDOW-ID (decimal or 0x hex), with DISPLAY set."""

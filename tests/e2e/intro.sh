@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The intro screen of a Windows-1251 test, and the ways out of the program that are not
 # the end of the test: "Выход" and the close box, on the intro and during a question.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The same test taken with the keyboard alone: Enter for Ok wherever the focus is, the
 # digit keys for answers, and Tab, an arrow and Space as Qt moves between the answers.
 source "$(dirname "$0")/lib.sh"

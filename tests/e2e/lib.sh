@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers for the end-to-end tests, sourced by each test script. A test gets its own
 # X server, session bus and temporary folder, starts the real program there and drives it
 # as a student would, with the mouse and keyboard through X. What the window says is read

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole test taken with the mouse: every screen in turn, Ok held back until an answer is
 # chosen, a changed mind, a picture, and the total and verdict of the answers clicked.
 source "$(dirname "$0")/lib.sh"

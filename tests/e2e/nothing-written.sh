@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole run of the demo test, pictures and all, leaves the test's folder exactly as it
 # was: no file created, changed or removed, and no file's contents or times touched.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A test that cannot be taken is refused at start-up: the error box, the same report on
 # stderr, and status 1 once the box is closed; the test window never shows.
 source "$(dirname "$0")/lib.sh"

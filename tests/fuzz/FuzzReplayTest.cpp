@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every seed of the fuzz corpora and every input that once found a fault, run through the
 // fuzz targets' own functions in the ordinary build.
 

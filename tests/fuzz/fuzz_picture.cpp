@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as a picture file, through the header and the pixels at
 // the fitted size.
 #include "fuzzinput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as test.txt, through the start-up check and the run's
 // reading, with no window.
 #include "fuzzinput.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the fuzz targets' seed corpora: small test files that walk every branch of the
 # grammar, and small pictures in each format Qt's plugins read. Run once; the seeds are kept.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test of 5 000 questions, some with pictures, driven to its end by clicks: what the run
 // holds must not grow with the number of questions answered. Leaks are LeakSanitizer's to
 // find, in the asan build.

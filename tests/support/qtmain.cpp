@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest's main under a QApplication, for tests that create widgets (offscreen).
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A Form1 started offscreen in a temporary folder on a given test.txt, with every fatal report

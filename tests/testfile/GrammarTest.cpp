@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "testfile/grammar.h"
 
 #include "platform/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test files as they arrive from many hands and editors: whatever they hold, the program
 // either shows the test or reports, once and clearly, what is wrong and where; only regular
 // files are read, so nothing blocks.

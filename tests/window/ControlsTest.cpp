@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls layer: the answers' group, Click from the user only, no input while hidden or
 // disabled, the auto-sized label, and what assistive technology is told.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1 as designed: its frame, colours, the controls' places, fonts, icon and tab order.
 
 #include "window/form1.h"

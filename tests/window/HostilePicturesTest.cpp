@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures from anywhere, cut short, corrupt, claiming a huge size, or no file at all: the
 // question is shown all the same, its answers under the text when the picture cannot be.
 

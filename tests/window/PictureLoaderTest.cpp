@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture loader: the formats we take, each picture's own size read upright, names from
 // the test file found regardless of letter case, and what is refused.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1::resetForm clears the answers and hides the picture, and keeps everything else.
 
 #include "platform/fatalreport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1::showPicture: the picture goes under the question text and is shrunk, proportions
 // kept, to the room above the answers and the buttons.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: turns the icon's PNG files into a C++ header of raw pixels, so that the program
 // shows its icon without loading an image decoder at start-up.
 //   mctest_embedicon OUTPUT.h ICON.png...

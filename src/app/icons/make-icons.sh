@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the PNG icons from mctest.svg.
 # Needs rsvg-convert (Debian: librsvg2-bin) and ImageMagick's convert.
 # The 16x16 icon is drawn pixel by pixel below (8 colours), because a
