@@ -16,6 +16,11 @@ test_packages=(
     dbus-daemon at-spi2-core python3-dbus
     clang libclang-rt-14-dev llvm
     desktop-file-utils
+    weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra
+    orca
+    lintian appstream debhelper dpkg-dev fakeroot
+    poppler-utils fortunes-ru
+    webp libjpeg-turbo-progs giflib-tools libtiff-tools
 )
 
 packages=("${run_packages[@]}")
