@@ -19,7 +19,7 @@ test_packages=(
     weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra
     orca
     lintian appstream debhelper dpkg-dev fakeroot
-    poppler-utils fortunes-ru
+    poppler-utils fortunes-ru libuchardet-dev
     webp libjpeg-turbo-progs giflib-tools libtiff-tools
 )
 

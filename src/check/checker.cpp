@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/checker.h"
 
+#include "check/encodingguess.h"
 #include "platform/failure.h"
 #include "platform/fatalreport.h"
 #include "platform/files.h"
@@ -9,9 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
-#include <optional>
 
 namespace check {
 
@@ -21,51 +22,14 @@ namespace {
 constexpr int shownRanges = 8;
 // The gap the program keeps between the controls it stacks.
 constexpr int gap = 7;
+// How much of an answer's text the key repeats.
+constexpr qsizetype keyTextLength = 80;
 
-QString warning(const QString& text) { return QStringLiteral("Предупреждение: ") + text; }
-
-QString atLine(int line, const QString& text) {
-    return warning(QStringLiteral("строка %1: %2").arg(line).arg(text));
-}
-
-// Ascending values as runs: "0–4, 7, 9–12".
-QString rangesText(const std::vector<int>& values) {
-    QStringList parts;
-    for (std::size_t i = 0; i < values.size();) {
-        std::size_t j = i;
-        while (j + 1 < values.size() && values[j + 1] == values[j] + 1)
-            ++j;
-        if (parts.size() == shownRanges) {
-            parts.append(QStringLiteral("…"));
-            break;
-        }
-        parts.append(i == j ? QString::number(values[i])
-                            : QStringLiteral("%1–%2").arg(values[i]).arg(values[j]));
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
+// A level as messages name it. One pass, so that a "%" in the level's text stays as it is.
 QString levelName(const testfile::Summary& header, int level) {
-    // One pass, so that a "%" in the level's text stays as it is.
     return QStringLiteral("уровень %1 «%2» (от %3)")
         .arg(QString::number(level), header.levelText[level - 1],
              QString::number(header.levelMin[level - 1]));
-}
-
-struct Question {
-    int number = 0;
-    int firstLine = 0;
-    testfile::QuestionBlock block;
-};
-
-std::vector<std::int16_t> shownPoints(const testfile::QuestionBlock& block) {
-    std::vector<std::int16_t> points;
-    // An answer without text gets no button, so it cannot be chosen.
-    for (const testfile::Answer& answer : block.answers)
-        if (!answer.text.isEmpty())
-            points.push_back(answer.points);
-    return points;
 }
 
 // Why the program would show the question without the picture at path, judged by the
@@ -102,32 +66,70 @@ std::optional<QString> pictureFault(const QString& path) {
     return std::nullopt;
 }
 
-// What the window showed for question q, just laid out by the program's question step.
-QStringList layoutWarnings(Form1& form, const Question& q) {
-    QStringList warnings;
-    const QString question = QStringLiteral("вопрос %1").arg(q.number);
+// Windows drops spaces and dots at the end of each part of a name, so a test set made there
+// can name "pic.png " for pic.png and never notice.
+std::optional<QString> trailingInName(const QString& name) {
+    QString components = name;
+    components.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    bool space = false;
+    bool dot = false;
+    for (const QString& component : components.split(QLatin1Char('/'))) {
+        // "." and ".." are folders, not names with a dot at the end.
+        if (std::all_of(component.begin(), component.end(),
+                        [](QChar c) { return c == QLatin1Char('.'); }))
+            continue;
+        for (qsizetype i = component.size() - 1; i >= 0; --i) {
+            if (component[i] == QLatin1Char(' '))
+                space = true;
+            else if (component[i] == QLatin1Char('.'))
+                dot = true;
+            else
+                break;
+        }
+    }
+    if (!space && !dot)
+        return std::nullopt;
+    return space && dot ? QStringLiteral("пробелы и точки")
+           : space      ? QStringLiteral("пробел")
+                        : QStringLiteral("точка");
+}
 
-    const int buttonsTop = form.Command1.top();
-    const auto sticksOut = [buttonsTop](const platform::Control& control) {
-        return control.top() + control.height() + gap > buttonsTop;
-    };
-    bool anyShown = false;
-    if (sticksOut(form.Label1)) {
-        warnings.append(atLine(q.firstLine, question + QStringLiteral(" не помещается в окне: "
-                                                                      "текст вопроса заходит "
-                                                                      "под кнопки")));
+class MessageList {
+public:
+    MessageList(QList<Message>& list, QString path, int screen)
+        : m_list(list), m_path(std::move(path)), m_screen(screen) {}
+    void add(int line, const QString& text) {
+        m_list.append({Message::Kind::Warning, m_path, line, text, m_screen});
+    }
+
+private:
+    QList<Message>& m_list;
+    QString m_path;
+    int m_screen;
+};
+
+bool runsUnderButtons(const Form1& form, const platform::Control& control) {
+    return control.top() + control.height() + gap > form.Command1.top();
+}
+
+// What the window showed for question q, just laid out by the program's question step.
+void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
+    const QString question = QStringLiteral("вопрос %1").arg(q.number);
+    if (runsUnderButtons(form, form.Label1)) {
+        messages.add(q.firstLine, question + QStringLiteral(" не помещается в окне: текст "
+                                                            "вопроса заходит под кнопки"));
     } else {
         for (int i = 1; i <= testfile::maxAnswers; ++i) {
             const platform::OptionButton& option = form.Option(i);
-            if (option.visible() && sticksOut(option)) {
-                warnings.append(
-                    atLine(q.firstLine, question + QStringLiteral(" не помещается в окне: "
-                                                                  "ответ %1 заходит под кнопки")
-                                                       .arg(i)));
+            if (option.visible() && runsUnderButtons(form, option)) {
+                messages.add(q.firstLine, question + QStringLiteral(" не помещается в окне: "
+                                                                    "ответ %1 заходит под кнопки")
+                                                         .arg(i));
                 break;
             }
         }
     }
+    bool anyShown = false;
     for (int i = 1; i <= testfile::maxAnswers; ++i) {
         const platform::OptionButton& option = form.Option(i);
         if (!option.visible())
@@ -135,30 +137,122 @@ QStringList layoutWarnings(Form1& form, const Question& q) {
         anyShown = true;
         // An answer's button does not wrap its text; what is wider is cut off.
         if (!option.captionFits())
-            warnings.append(atLine(q.firstLine, question + QStringLiteral(": ответ %1 не "
-                                                                          "помещается по ширине, "
-                                                                          "конец его текста не "
-                                                                          "будет виден")
-                                                               .arg(i)));
+            messages.add(q.firstLine, question + QStringLiteral(": ответ %1 не помещается по "
+                                                                "ширине, конец его текста не "
+                                                                "будет виден")
+                                                     .arg(i));
     }
     if (!anyShown)
-        warnings.append(atLine(q.firstLine, question + QStringLiteral(": ни у одного ответа нет "
-                                                                      "текста, выбрать нечего, "
-                                                                      "и тест не закончить")));
+        messages.add(q.firstLine, question + QStringLiteral(": ни у одного ответа нет текста, "
+                                                            "выбрать нечего, и тест не закончить"));
 
-    // The picture line comes after the question's first line.
-    if (q.block.picture && form.Image1.tag() != QLatin1String("1")) {
-        const QString path = platform::picturePath(QDir::currentPath(), *q.block.picture);
-        const QString picture = QStringLiteral("картинка «\\%1» ").arg(*q.block.picture);
-        if (const auto fault = pictureFault(path))
-            warnings.append(atLine(q.block.pictureLine, picture + *fault));
-        else
-            warnings.append(atLine(q.block.pictureLine,
-                                   picture + QStringLiteral("не поместится: над ответами не "
-                                                            "осталось места, %1 покажут без неё")
-                                                 .arg(question)));
+    if (!q.picture)
+        return;
+    const QString picture = QStringLiteral("картинка «\\%1» ").arg(*q.picture);
+    if (const auto trailing = trailingInName(*q.picture))
+        messages.add(q.pictureLine,
+                     QStringLiteral("в имени картинки «\\%1» в конце имени или папки %2: "
+                                    "Windows их там отбрасывает, и у самого файла их, скорее "
+                                    "всего, нет; уберите их из строки картинки")
+                         .arg(*q.picture, *trailing));
+    if (form.Image1.tag() == QLatin1String("1"))
+        return;
+    const QString path = platform::picturePath(QDir::currentPath(), *q.picture);
+    if (const auto fault = pictureFault(path))
+        messages.add(q.pictureLine, picture + *fault);
+    else
+        messages.add(q.pictureLine, picture + QStringLiteral("не поместится: над ответами не "
+                                                             "осталось места, %1 покажут без неё")
+                                                  .arg(question));
+}
+
+void introWarnings(Form1& form, MessageList& messages) {
+    if (runsUnderButtons(form, form.Label1))
+        messages.add(2, QStringLiteral("описание теста не помещается в окне: его конец заходит "
+                                       "под кнопки, и ученик его не прочтёт"));
+}
+
+// A path as one word for a POSIX shell.
+QString shellQuoted(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The first words of line, at most about 40 characters of it.
+QString sampleOf(const QString& line) {
+    const QStringList words = line.simplified().split(QLatin1Char(' '));
+    QString sample;
+    for (const QString& word : words) {
+        if (!sample.isEmpty() && sample.size() + word.size() > 40)
+            break;
+        sample += (sample.isEmpty() ? QString() : QStringLiteral(" ")) + word;
     }
-    return warnings;
+    return sample.left(60);
+}
+
+// A file the program reads as Windows-1251 that was saved in another Cyrillic code page.
+void encodingWarning(const QString& path, MessageList& messages) {
+    QFile file;
+    if (platform::openRegularFile(path, file) != platform::OpenError::None)
+        return;
+    CodePageGuess guess;
+    QByteArray chunk;
+    while (!(chunk = file.read(64 * 1024)).isEmpty())
+        guess.feed(chunk);
+    const CodePage page = guess.verdict();
+    if (page == CodePage::Windows1251)
+        return;
+    const QString name = QString::fromLatin1(codePageName(page));
+    const QString converted =
+        QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".utf8.txt"));
+    messages.add(guess.firstLine(),
+                 QStringLiteral("файл, похоже, сохранён в кодировке %1, а программа читает его как "
+                                "Windows-1251: вместо «%2» ученик увидит «%3». Перекодируйте его в "
+                                "UTF-8: iconv -f %1 -t UTF-8 -o %4 %5 && mv %4 %5")
+                     .arg(name, sampleOf(decodeAs(guess.sampleLine(), page)),
+                          sampleOf(decodeAs(guess.sampleLine(), CodePage::Windows1251)),
+                          shellQuoted(converted), shellQuoted(path)));
+}
+
+// The lines of the level table, read with the grammar's own header functions.
+LevelLines levelLines(const QString& path) {
+    LevelLines lines;
+    QString curLine;
+    testfile::LineSource source(curLine);
+    source.open(path);
+    testfile::title(source);
+    testfile::description(source);
+    const int first = source.lineNumber() + 1;
+    for (int i = 0; i < testfile::maxLevels; ++i)
+        lines.text[i] = first + 2 * i;
+    std::array<QString, testfile::maxLevels> text;
+    std::array<std::int16_t, testfile::maxLevels> minimum{};
+    testfile::levels(source, text, minimum);
+    lines.end = source.lineNumber();
+    return lines;
+}
+
+Question questionOf(int number, int firstLine, const testfile::QuestionBlock& block) {
+    Question q{number, firstLine, block.picture, block.pictureLine, {}};
+    for (const testfile::Answer& answer : block.answers)
+        q.answers.push_back({answer.points, !answer.text.isEmpty(),
+                             answer.text.trimmed().left(keyTextLength)});
+    return q;
+}
+
+std::vector<std::int16_t> shownPoints(const Question& q) {
+    std::vector<std::int16_t> points;
+    for (const KeyAnswer& answer : q.answers)
+        if (answer.shown)
+            points.push_back(answer.points);
+    return points;
+}
+
+QString failureLine(const platform::Failure& failure) {
+    Message message{Message::Kind::Error, failure.path(), failure.line(), failure.reason(),
+                    introScreen};
+    return message.path.isEmpty() ? failure.message() : messageLine(message);
 }
 
 // Restores the working directory on leaving.
@@ -179,15 +273,47 @@ private:
 
 } // namespace
 
+QString messageLine(const Message& message) {
+    const QString kind = message.kind == Message::Kind::Error ? QStringLiteral("ошибка")
+                                                              : QStringLiteral("предупреждение");
+    if (message.line <= 0)
+        return QStringLiteral("%1: %2: %3").arg(message.path, kind, message.text);
+    return QStringLiteral("%1:%2: %3: %4")
+        .arg(message.path, QString::number(message.line), kind, message.text);
+}
+
+QString rangesText(const std::vector<int>& values, int runs) {
+    QStringList parts;
+    for (std::size_t i = 0; i < values.size();) {
+        std::size_t j = i;
+        while (j + 1 < values.size() && values[j + 1] == values[j] + 1)
+            ++j;
+        if (parts.size() == runs) {
+            parts.append(QStringLiteral("…"));
+            break;
+        }
+        parts.append(i == j ? QString::number(values[i])
+                            : QStringLiteral("%1–%2").arg(values[i]).arg(values[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 Totals possibleTotals(const std::vector<std::vector<std::int16_t>>& shownPoints) {
     Totals totals;
     totals.possible.set(0);
-    for (const auto& points : shownPoints) {
+    const int limit = static_cast<int>(totals.possible.size()) - 1;
+    for (std::size_t q = 0; q < shownPoints.size(); ++q) {
+        const auto& points = shownPoints[q];
         if (points.empty())
             continue;
         const auto [low, high] = std::minmax_element(points.begin(), points.end());
         totals.lowest += *low;
         totals.highest += *high;
+        if (totals.highest > limit && !totals.highestPassesAt)
+            totals.highestPassesAt = q;
+        if (totals.lowest > limit && !totals.lowestPassesAt)
+            totals.lowestPassesAt = q;
         std::bitset<32768> next;
         for (const std::int16_t p : points)
             if (p >= 0)
@@ -204,17 +330,23 @@ int verdictLevel(int total, const std::array<std::int16_t, testfile::maxLevels>&
     return level;
 }
 
-QStringList levelWarnings(const testfile::Summary& header, const Totals& totals) {
-    QStringList warnings;
+QList<Message> levelWarnings(const testfile::Summary& header, const Totals& totals,
+                             const LevelLines& lines, const std::vector<int>& questionLines,
+                             const QString& path) {
+    QList<Message> list;
+    MessageList warnings(list, path, levelTable);
     const int listed = header.levelCount;
+    const auto minimumLine = [&lines](int level) { return lines.text[level - 1] + 1; };
 
+    // Equal minima are in order: the first of them is the one the result gives.
     for (int level = 2; level <= listed; ++level)
         if (header.levelMin[level - 1] > header.levelMin[level - 2])
-            warnings.append(warning(
-                QStringLiteral("уровни перечислены не от наибольшего минимума к наименьшему: %1 "
-                               "стоит после уровня с меньшим минимумом, %2; итог даёт первый из "
-                               "уровней 1–3, чей минимум сумма набрала")
-                    .arg(levelName(header, level), levelName(header, level - 1))));
+            warnings.add(minimumLine(level),
+                         QStringLiteral("уровни перечислены не от наибольшего минимума к "
+                                        "наименьшему: %1 стоит после уровня с меньшим минимумом, "
+                                        "%2; итог даёт первый из уровней 1–3, чей минимум сумма "
+                                        "набрала")
+                             .arg(levelName(header, level), levelName(header, level - 1)));
 
     std::vector<int> all;
     std::array<std::vector<int>, testfile::maxLevels + 1> byLevel;
@@ -224,39 +356,57 @@ QStringList levelWarnings(const testfile::Summary& header, const Totals& totals)
             byLevel[verdictLevel(total, header.levelMin)].push_back(total);
         }
 
-    for (int level = 1; level <= listed; ++level)
-        if (byLevel[level].empty())
-            warnings.append(warning(QStringLiteral("%1 не получит никто: его не даёт ни одна "
-                                                   "возможная сумма (возможны %2)")
-                                        .arg(levelName(header, level), rangesText(all))));
+    // With no total in the program's range, the warning about the range says it all.
+    if (!all.empty())
+        for (int level = 1; level <= listed; ++level)
+            if (byLevel[level].empty())
+                warnings.add(lines.text[level - 1],
+                             QStringLiteral("%1 не получит никто: его не даёт ни одна возможная "
+                                            "сумма (возможны %2)")
+                                 .arg(levelName(header, level), rangesText(all, shownRanges)));
     for (int level = listed + 1; level <= testfile::maxLevels; ++level)
         if (!byLevel[level].empty())
-            warnings.append(warning(QStringLiteral("при %1 %2 итог покажет уровень %3, а его "
-                                                   "нет в таблице: вместо оценки будет пустая "
-                                                   "строка")
-                                        .arg(byLevel[level].size() == 1 ? QStringLiteral("сумме")
-                                                                        : QStringLiteral("суммах"),
-                                             rangesText(byLevel[level]), QString::number(level))));
+            warnings.add(lines.end,
+                         QStringLiteral("при %1 %2 итог покажет уровень %3, а его нет в таблице: "
+                                        "вместо оценки будет пустая строка")
+                             .arg(byLevel[level].size() == 1 ? QStringLiteral("сумме")
+                                                             : QStringLiteral("суммах"),
+                                  rangesText(byLevel[level], shownRanges),
+                                  QString::number(level)));
     if (listed == testfile::maxLevels) {
         std::vector<int> below;
         for (const int total : byLevel[testfile::maxLevels])
             if (total < header.levelMin[testfile::maxLevels - 1])
                 below.push_back(total);
         if (!below.empty())
-            warnings.append(
-                warning(QStringLiteral("%1 получат и суммы меньше его минимума (%2): "
-                                       "минимум последнего уровня не проверяется")
-                            .arg(levelName(header, testfile::maxLevels), rangesText(below))));
+            warnings.add(minimumLine(testfile::maxLevels),
+                         QStringLiteral("%1 получат и суммы меньше его минимума (%2): минимум "
+                                        "последнего уровня не проверяется")
+                             .arg(levelName(header, testfile::maxLevels),
+                                  rangesText(below, shownRanges)));
     }
 
-    if (totals.highest >= static_cast<int>(totals.possible.size()))
-        warnings.append(warning(QStringLiteral("наибольшая сумма больше 32767: на такой сумме "
-                                               "программа остановится с сообщением «сумма "
-                                               "баллов больше 32767»")));
-    return warnings;
+    const auto lineOf = [&questionLines](std::size_t q) {
+        return q < questionLines.size() ? questionLines[q] : 0;
+    };
+    const QString stop = QStringLiteral("программа остановится с сообщением «сумма баллов больше "
+                                        "32767»");
+    if (totals.lowestPassesAt)
+        warnings.add(lineOf(*totals.lowestPassesAt),
+                     QStringLiteral("даже наименьшая сумма, %1, больше 32767: на вопросе %2 %3 у "
+                                    "любого ученика, итога не увидит никто")
+                         .arg(QString::number(totals.lowest),
+                              QString::number(*totals.lowestPassesAt + 1), stop));
+    else if (totals.highestPassesAt)
+        warnings.add(lineOf(*totals.highestPassesAt),
+                     QStringLiteral("наибольшая сумма, %1, больше 32767: у того, чья сумма "
+                                    "станет больше, на вопросе %2 или позже %3")
+                         .arg(QString::number(totals.highest),
+                              QString::number(*totals.highestPassesAt + 1), stop));
+    return list;
 }
 
-Report checkFolder(const QString& folder) {
+Report checkFolder(const QString& folder, ScreenObserver* observer) {
     Report report;
     const InFolder inFolder(folder);
     if (!inFolder.entered()) {
@@ -268,52 +418,94 @@ Report checkFolder(const QString& folder) {
     // The program's own start-up, with its report collected instead of shown.
     platform::ReportCapture capture;
     Form1 form;
-    if (!platform::dispatch([&form] { form.Initialize(); })) {
+    std::optional<platform::Failure> fault;
+    const bool started = platform::dispatch([&form, &fault] {
+        try {
+            form.Initialize();
+        } catch (const platform::Failure& failure) {
+            fault = failure;
+        }
+    });
+    if (fault || !started) {
         report.status = 1;
-        report.err = capture.reports();
+        report.err = fault ? QStringList{failureLine(*fault)} : capture.reports();
         return report;
     }
 
+    Overview overview;
+    overview.path = form.testPath;
     std::vector<Question> questions;
-    testfile::Summary header;
     try {
-        header =
-            testfile::checkWholeFile(form.testPath, [&questions](int number, int firstLine,
-                                                                 const testfile::QuestionBlock& b) {
-                questions.push_back({number, firstLine, b});
+        overview.header = testfile::checkWholeFile(
+            form.testPath,
+            [&questions](int number, int firstLine, const testfile::QuestionBlock& b) {
+                questions.push_back(questionOf(number, firstLine, b));
             });
+        overview.levelLines = levelLines(form.testPath);
     } catch (const platform::Failure& failure) {
         // The file changed since the start-up read it.
         report.status = 1;
-        report.err.append(failure.message());
+        report.err.append(failureLine(failure));
         return report;
     }
 
-    QStringList warnings;
-    // The questions one after another, as the run shows them, with styles applied as on screen.
-    form.form.polish();
+    std::vector<std::vector<std::int16_t>> points;
+    std::vector<int> questionLines;
     for (const Question& q : questions) {
+        points.push_back(shownPoints(q));
+        questionLines.push_back(q.firstLine);
+    }
+    overview.totals = possibleTotals(points);
+    for (int total = 0; total < static_cast<int>(overview.totals.possible.size()); ++total)
+        if (overview.totals.possible.test(static_cast<std::size_t>(total)))
+            overview.totalsByLevel[verdictLevel(total, overview.header.levelMin)].push_back(total);
+    overview.tableMessages = levelWarnings(overview.header, overview.totals, overview.levelLines,
+                                           questionLines, form.testPath);
+    if (observer)
+        observer->begin(overview);
+
+    QList<Message>& messages = report.messages;
+    // The screens one after another, as the run shows them, with styles applied as on screen.
+    form.form.polish();
+    {
+        QList<Message> intro;
+        MessageList list(intro, form.testPath, introScreen);
+        if (!form.testFile.isUtf8())
+            encodingWarning(form.testPath, list);
+        introWarnings(form, list);
+        if (observer)
+            observer->screen(form, nullptr, intro);
+        messages.append(intro);
+    }
+    for (const Question& q : questions) {
+        QList<Message> own;
+        MessageList list(own, form.testPath, q.number);
         const qsizetype reportsBefore = capture.reports().size();
         if (!platform::dispatch([&form] {
                 form.resetForm();
                 form.voprosToScr();
+                // As the Ok handler leaves the button on a question, until an answer is chosen.
+                form.Command1.setCaption(QStringLiteral("Дальше"));
+                form.Command1.setEnabled(false);
             })) {
-            warnings.append(atLine(q.firstLine, QStringLiteral("на вопросе %1 программа "
-                                                               "остановится с сообщением «%2»")
-                                                    .arg(QString::number(q.number),
-                                                         capture.reports().value(reportsBefore))));
-            continue;
+            list.add(q.firstLine, QStringLiteral("на вопросе %1 программа остановится с "
+                                                 "сообщением «%2»")
+                                      .arg(QString::number(q.number),
+                                           capture.reports().value(reportsBefore)));
+        } else {
+            layoutWarnings(form, q, list);
         }
-        warnings.append(layoutWarnings(form, q));
+        if (observer)
+            observer->screen(form, &q, own);
+        messages.append(own);
     }
+    messages.append(overview.tableMessages);
+    if (observer)
+        observer->end(overview);
 
-    std::vector<std::vector<std::int16_t>> points;
-    points.reserve(questions.size());
-    for (const Question& q : questions)
-        points.push_back(shownPoints(q.block));
-    const Totals totals = possibleTotals(points);
-    warnings.append(levelWarnings(header, totals));
-
+    for (const Message& message : messages)
+        report.out.append(messageLine(message));
+    const testfile::Summary& header = overview.header;
     report.out.append(QStringLiteral("Файл теста: %1").arg(form.testPath));
     report.out.append(QStringLiteral("Название: %1").arg(header.title));
     report.out.append(QStringLiteral("Вопросов: %1").arg(header.questions));
@@ -323,12 +515,11 @@ Report checkFolder(const QString& folder) {
         report.out.append(QStringLiteral("Уровень %1: «%2» от %3")
                               .arg(QString::number(level), header.levelText[level - 1],
                                    QString::number(header.levelMin[level - 1])));
-    report.out.append(QStringLiteral("Наибольшая сумма: %1").arg(totals.highest));
-    report.out.append(QStringLiteral("Наименьшая сумма: %1").arg(totals.lowest));
-    report.out.append(warnings);
-    report.out.append(warnings.isEmpty()
+    report.out.append(QStringLiteral("Наибольшая сумма: %1").arg(overview.totals.highest));
+    report.out.append(QStringLiteral("Наименьшая сумма: %1").arg(overview.totals.lowest));
+    report.out.append(messages.isEmpty()
                           ? QStringLiteral("Предупреждений нет")
-                          : QStringLiteral("Предупреждений: %1").arg(warnings.size()));
+                          : QStringLiteral("Предупреждений: %1").arg(messages.size()));
     return report;
 }
 

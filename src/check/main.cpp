@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// mctest-check [FOLDER]: the test in FOLDER (the working directory by default) as the
-// program would read and show it. Status 0 with a summary, 1 with the program's report on a
-// faulty file, 2 for a wrong command line.
+// mctest-check [--preview FILE.pdf] [FOLDER]: the test in FOLDER (the working directory by
+// default) as the program would read and show it, and with --preview its proof sheet.
+// Status 0 with a summary, 1 with the fault of a file the program refuses (and no PDF), 2 for
+// a wrong command line.
 #include "check/checker.h"
+#include "check/preview.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -23,15 +26,53 @@ void print(std::FILE* stream, const QStringList& lines) {
 
 const QString usage = QStringLiteral(
     "Использование: mctest-check [ПАПКА]\n"
+    "       mctest-check --preview ФАЙЛ.pdf [ПАПКА]\n"
     "Проверяет test.txt в ПАПКЕ (по умолчанию в текущей) так, как его прочтёт программа\n"
     "тестирования: при ошибке печатает её сообщение и завершается с кодом 1, иначе печатает\n"
-    "сводку и предупреждения и завершается с кодом 0.");
+    "предупреждения в виде «ФАЙЛ:СТРОКА: предупреждение: …», сводку и завершается с кодом 0.\n"
+    "С --preview ещё и пишет пробный лист: каждый экран теста, как его увидит ученик, с ключом\n"
+    "ответов и таблицей уровней, в ФАЙЛ.pdf. Заменяется только PDF; в папку теста ничего\n"
+    "не пишется, если ФАЙЛ не назван в ней.");
 
 // Qt's own notices (no runtime folder, a picture's odd header) are no news to a teacher and
 // would hide the summary; only its critical messages are let through.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if ((type == QtCriticalMsg || type == QtFatalMsg) && defaultHandler)
         defaultHandler(type, context, message);
+}
+
+struct Options {
+    bool help = false;
+    QString folder = QStringLiteral(".");
+    std::optional<QString> preview;
+    // Set for a wrong command line.
+    QString error;
+};
+
+Options parse(const QStringList& args) {
+    Options options;
+    QStringList folders;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--preview")) {
+            if (i + 1 == args.size() || options.preview) {
+                options.error = QStringLiteral("после --preview нужно имя одного файла PDF");
+                return options;
+            }
+            options.preview = args[++i];
+        } else {
+            folders.append(arg);
+        }
+    }
+    if (folders.size() > 1)
+        options.error = QStringLiteral("папка теста может быть только одна");
+    else if (!folders.isEmpty())
+        options.folder = folders[0];
+    if (options.error.isEmpty() && !QFileInfo(options.folder).isDir())
+        options.error = QStringLiteral("нет такой папки: %1").arg(options.folder);
+    return options;
 }
 
 } // namespace
@@ -44,23 +85,38 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mctest-check"));
 
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() == 1 &&
-        (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
+    const Options options = parse(QApplication::arguments().mid(1));
+    if (options.help && options.error.isEmpty()) {
         print(stdout, {usage});
         return 0;
     }
-    if (args.size() > 1) {
-        print(stderr, {usage});
+    if (!options.error.isEmpty()) {
+        print(stderr, {QStringLiteral("mctest-check: ") + options.error, usage});
         return 2;
     }
-    const QString folder = args.isEmpty() ? QStringLiteral(".") : args[0];
-    if (!QFileInfo(folder).isDir()) {
-        print(stderr, {QStringLiteral("mctest-check: нет такой папки: %1").arg(folder), usage});
-        return 2;
+    if (!options.preview) {
+        const check::Report report = check::checkFolder(options.folder);
+        print(stdout, report.out);
+        print(stderr, report.err);
+        return report.status;
     }
 
-    const check::Report report = check::checkFolder(folder);
+    // Named from where the command was given; the check works inside the test's folder.
+    const QString pdf = QFileInfo(*options.preview).absoluteFilePath();
+    if (const auto refusal = check::refusalToWrite(pdf)) {
+        print(stderr, {QStringLiteral("mctest-check: ") + *refusal});
+        return 2;
+    }
+    check::ProofSheet sheet(pdf);
+    check::Report report = check::checkFolder(options.folder, &sheet);
+    if (report.status == 0) {
+        if (const auto failure = sheet.commit()) {
+            report.status = 1;
+            report.err.append(QStringLiteral("mctest-check: ") + *failure);
+        } else {
+            report.out.append(QStringLiteral("Пробный лист: %1").arg(pdf));
+        }
+    }
     print(stdout, report.out);
     print(stderr, report.err);
     return report.status;

@@ -120,6 +120,8 @@ public:
     // Off: the control takes the picture's own size. On: the picture fills the control.
     void setStretch(bool stretch);
     bool stretch() const { return m_stretch; }
+    // The picture taken last, if any.
+    const std::optional<PictureFile>& picture() const { return m_picture; }
     void setVisible(bool visible) override;
 
 private:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// mctest-check's work on a table of test folders: the summary, every kind of warning, and the
-// program's own report on a faulty file.
+// mctest-check's work on tables of test folders: the summary, every kind of warning in the
+// form editors read, the code page of real Russian text, and the fault of a faulty file.
 
 #include "check/checker.h"
 #include "runningtest.h"
@@ -9,8 +9,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringEncoder>
 
 #include <functional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using testsupport::Encoding;
@@ -25,12 +28,15 @@ const QString header = QStringLiteral("Тест\n.\nВсе\n0\n.\n");
 
 QString words(int count) { return QStringLiteral("слово ").repeated(count).trimmed(); }
 
-QStringList warningsOf(const check::Report& report) {
-    QStringList warnings;
-    for (const QString& line : report.out)
-        if (line.startsWith(QStringLiteral("Предупреждение: ")))
-            warnings.append(line);
-    return warnings;
+// The message lines, which come before the summary.
+QStringList messagesOf(const check::Report& report) {
+    QStringList lines;
+    for (const QString& line : report.out) {
+        if (line.startsWith(QStringLiteral("Файл теста: ")))
+            break;
+        lines.append(line);
+    }
+    return lines;
 }
 
 QString canonical(const TestFolder& folder) { return QFileInfo(folder.path()).canonicalFilePath(); }
@@ -69,19 +75,16 @@ TEST(Check, DemoGetsItsSummary) {
     ASSERT_GE(report.out.size(), expected.size());
     EXPECT_EQ(report.out.mid(0, expected.size()), expected);
     // Its pictures load (one under another letter case), its levels are in order and each is
-    // reached, and every question fits above the buttons.
-    for (const QString& line : warningsOf(report)) {
-        EXPECT_FALSE(line.contains(QStringLiteral("картинка"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral("уров"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral("не помещается в окне"))) << line.toStdString();
-    }
+    // reached, every screen fits above the buttons, and Windows-1251 is taken for what it is.
+    EXPECT_EQ(messagesOf(report), QStringList());
+    EXPECT_EQ(report.out.last(), QStringLiteral("Предупреждений нет"));
 }
 
 TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
     const struct {
         const char* name;
         std::function<void(const TestFolder&)> prepare;
-        // Exact, in order; %DIR% stands for the folder.
+        // Exact, in order; %DIR% stands for the folder, %FILE%: for its test.txt and a colon.
         QStringList warnings;
         // Lines the summary must hold.
         QStringList summary;
@@ -100,7 +103,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header +
                          QStringLiteral("Первый\n.\nДа\n.1\nВторой\n\\pics\\Нет.PNG\nДа\n.1\n"));
          },
-         {QStringLiteral("Предупреждение: строка 11: картинка «\\pics\\Нет.PNG» не найдена "
+         {QStringLiteral("%FILE%11: предупреждение: картинка «\\pics\\Нет.PNG» не найдена "
                          "(искали %DIR%/pics/Нет.PNG)")},
          {QStringLiteral("Вопросов: 2"), QStringLiteral("Предупреждений: 1")}},
         {"pictures that are there but cannot be loaded",
@@ -114,12 +117,12 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header + QStringLiteral("А\n\\text.png\nД\n.1\nБ\n\\folder.gif\nД\n.1\n"
                                                  "В\n\\cut.png\nД\n.1\n"));
          },
-         {QStringLiteral("Предупреждение: строка 7: картинка «\\text.png» не загружается: файл не "
+         {QStringLiteral("%FILE%7: предупреждение: картинка «\\text.png» не загружается: файл не "
                          "картинка, её формат не поддерживается или у неё нулевой размер "
                          "(%DIR%/text.png)"),
-          QStringLiteral("Предупреждение: строка 11: картинка «\\folder.gif» не загружается: на "
+          QStringLiteral("%FILE%11: предупреждение: картинка «\\folder.gif» не загружается: на "
                          "её месте папка (%DIR%/folder.gif)"),
-          QStringLiteral("Предупреждение: строка 15: картинка «\\cut.png» не загружается: "
+          QStringLiteral("%FILE%15: предупреждение: картинка «\\cut.png» не загружается: "
                          "картинка повреждена (%DIR%/cut.png)")},
          {}},
         {"levels out of order, which leaves one of them to no one; a «%» in a text stays",
@@ -127,11 +130,11 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(QStringLiteral("Тест\n.\nХорошо %3\n5\nОтлично\n9\nПлохо\n0\n.\n"
                                         "В\n.\nА\n,0\nБ\n,5\nВ\n.9\n"));
          },
-         {QStringLiteral("Предупреждение: уровни перечислены не от наибольшего минимума к "
+         {QStringLiteral("%FILE%6: предупреждение: уровни перечислены не от наибольшего минимума к "
                          "наименьшему: уровень 2 «Отлично» (от 9) стоит после уровня с меньшим "
                          "минимумом, уровень 1 «Хорошо %3» (от 5); итог даёт первый из "
                          "уровней 1–3, чей минимум сумма набрала"),
-          QStringLiteral("Предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
+          QStringLiteral("%FILE%5: предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
                          "даёт ни одна возможная сумма (возможны 0, 5, 9)")},
          {QStringLiteral("Уровень 1: «Хорошо %3» от 5")}},
         {"a level inside the range of totals that no total selects",
@@ -139,7 +142,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              const QString q = QStringLiteral("В\n.\nНет\n,0\nДа\n.5\n");
              f.writeTest(QStringLiteral("Тест\n.\nОтлично\n10\nХорошо\n7\nПлохо\n0\n.\n") + q + q);
          },
-         {QStringLiteral("Предупреждение: уровень 2 «Хорошо» (от 7) не получит никто: его не "
+         {QStringLiteral("%FILE%5: предупреждение: уровень 2 «Хорошо» (от 7) не получит никто: его не "
                          "даёт ни одна возможная сумма (возможны 0, 5, 10)")},
          {QStringLiteral("Наибольшая сумма: 10"), QStringLiteral("Наименьшая сумма: 0")}},
         {"low totals that fall to a level the table does not list",
@@ -147,7 +150,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(QStringLiteral("Тест\n.\nОтлично\n8\nХорошо\n4\n.\n"
                                         "В\n.\nА\n,0\nБ\n,3\nВ\n,5\nГ\n.9\n"));
          },
-         {QStringLiteral("Предупреждение: при суммах 0, 3 итог покажет уровень 3, а его нет в "
+         {QStringLiteral("%FILE%7: предупреждение: при суммах 0, 3 итог покажет уровень 3, а его нет в "
                          "таблице: вместо оценки будет пустая строка")},
          {}},
         {"the last level given to totals below its own minimum",
@@ -156,14 +159,14 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                                         "В\n.\nА\n,0\nБ\n.1\n"
                                         "В\n.\nА\n,0\nБ\n,3\nВ\n,6\nГ\n.9\n"));
          },
-         {QStringLiteral("Предупреждение: уровень 4 «г» (от 2) получат и суммы меньше его "
+         {QStringLiteral("%FILE%10: предупреждение: уровень 4 «г» (от 2) получат и суммы меньше его "
                          "минимума (0–1): минимум последнего уровня не проверяется")},
          {}},
         {"answers without text are not shown, so their points are out of reach",
          [](const TestFolder& f) {
              f.writeTest(header + QStringLiteral("В\n.\n,9\nА\n,2\nБ\n.1\nГ\n.\n,0\n.7\n"));
          },
-         {QStringLiteral("Предупреждение: строка 13: вопрос 2: ни у одного ответа нет текста, "
+         {QStringLiteral("%FILE%13: предупреждение: вопрос 2: ни у одного ответа нет текста, "
                          "выбрать нечего, и тест не закончить")},
          {QStringLiteral("Наибольшая сумма: 2"), QStringLiteral("Наименьшая сумма: 1")}},
         {"a text too long for the window, and one that pushes the last answer under the buttons",
@@ -173,11 +176,11 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header + words(400) + QStringLiteral("\n.\nДа\n.1\n") + words(70) +
                          QStringLiteral("\n\\p.png\n") + answers);
          },
-         {QStringLiteral("Предупреждение: строка 6: вопрос 1 не помещается в окне: текст вопроса "
+         {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
                          "заходит под кнопки"),
-          QStringLiteral("Предупреждение: строка 10: вопрос 2 не помещается в окне: ответ 4 "
+          QStringLiteral("%FILE%10: предупреждение: вопрос 2 не помещается в окне: ответ 4 "
                          "заходит под кнопки"),
-          QStringLiteral("Предупреждение: строка 11: картинка «\\p.png» не поместится: над "
+          QStringLiteral("%FILE%11: предупреждение: картинка «\\p.png» не поместится: над "
                          "ответами не осталось места, вопрос 2 покажут без неё")},
          {}},
         {"a text so long that the picture's room leaves the program's range",
@@ -185,17 +188,57 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writePicture("p.png", 100, 100);
              f.writeTest(header + words(20000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
          },
-         {QStringLiteral("Предупреждение: строка 6: вопрос 1 не помещается в окне: текст вопроса "
+         {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
                          "заходит под кнопки"),
-          QStringLiteral("Предупреждение: строка 7: картинка «\\p.png» не поместится: над "
+          QStringLiteral("%FILE%7: предупреждение: картинка «\\p.png» не поместится: над "
                          "ответами не осталось места, вопрос 1 покажут без неё")},
+         {}},
+        {"equal minima are in order, though the second of them is out of reach",
+         [](const TestFolder& f) {
+             f.writeTest(QStringLiteral("Тест\n.\nА\n5\nБ\n5\nВ\n0\n.\nВ\n.\nНет\n,0\nДа\n.5\n"));
+         },
+         {QStringLiteral("%FILE%5: предупреждение: уровень 2 «Б» (от 5) не получит никто: его не "
+                         "даёт ни одна возможная сумма (возможны 0, 5)")},
+         {}},
+        {"a description that runs under the buttons",
+         [](const TestFolder& f) {
+             f.writeTest(QStringLiteral("Тест\n") + words(300) +
+                         QStringLiteral("\n.\nВсе\n0\n.\nВ\n.\nДа\n.1\n"));
+         },
+         {QStringLiteral("%FILE%2: предупреждение: описание теста не помещается в окне: его "
+                         "конец заходит под кнопки, и ученик его не прочтёт")},
+         {}},
+        {"picture names with a space or a dot where Windows drops them; «..» is a folder",
+         [](const TestFolder& f) {
+             QFile png(f.writePicture("p.png", 20, 20));
+             ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+             const QByteArray bytes = png.readAll();
+             // The files are there under both names, whichever the loader looks for.
+             f.write("p.png ", bytes);
+             f.write("pics/q.png", bytes);
+             f.write("pics./q.png.", bytes);
+             f.write("pics./q.png", bytes);
+             const QString self = QFileInfo(f.path()).fileName();
+             f.writeTest(header + QStringLiteral("А\n\\p.png \nД\n.1\nБ\n\\pics.\\q.png\nД\n.1\n"
+                                                 "В\n\\pics.\\q.png.\nД\n.1\n") +
+                         QStringLiteral("Г\n\\..\\%1\\.\\p.png\nД\n.1\n").arg(self));
+         },
+         {QStringLiteral("%FILE%7: предупреждение: в имени картинки «\\p.png » в конце имени или "
+                         "папки пробел: Windows их там отбрасывает, и у самого файла их, скорее "
+                         "всего, нет; уберите их из строки картинки"),
+          QStringLiteral("%FILE%11: предупреждение: в имени картинки «\\pics.\\q.png» в конце "
+                         "имени или папки точка: Windows их там отбрасывает, и у самого файла "
+                         "их, скорее всего, нет; уберите их из строки картинки"),
+          QStringLiteral("%FILE%15: предупреждение: в имени картинки «\\pics.\\q.png.» в конце "
+                         "имени или папки точка: Windows их там отбрасывает, и у самого файла "
+                         "их, скорее всего, нет; уберите их из строки картинки")},
          {}},
         {"an answer wider than its button",
          [](const TestFolder& f) {
              f.writeTest(header + QStringLiteral("В\n.\nКороткий\n,0\n") + words(12) +
                          QStringLiteral("\n.1\n"));
          },
-         {QStringLiteral("Предупреждение: строка 6: вопрос 1: ответ 2 не помещается по ширине, "
+         {QStringLiteral("%FILE%6: предупреждение: вопрос 1: ответ 2 не помещается по ширине, "
                          "конец его текста не будет виден")},
          {}},
     };
@@ -205,8 +248,13 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
         const check::Report report = check::checkFolder(folder.path());
         ASSERT_EQ(report.status, 0) << c.name << ": " << report.err.join("\n").toStdString();
         QStringList expected = c.warnings;
+        expected.replaceInStrings(QStringLiteral("%FILE%"), canonical(folder) + "/test.txt:");
         expected.replaceInStrings(QStringLiteral("%DIR%"), canonical(folder));
-        EXPECT_EQ(warningsOf(report), expected) << c.name;
+        EXPECT_EQ(messagesOf(report), expected) << c.name;
+        EXPECT_EQ(report.out.last(), expected.isEmpty()
+                                         ? QStringLiteral("Предупреждений нет")
+                                         : QStringLiteral("Предупреждений: %1").arg(expected.size()))
+            << c.name;
         for (const QString& line : c.summary)
             EXPECT_TRUE(report.out.contains(line))
                 << c.name << ": no «" << line.toStdString() << "» in\n"
@@ -214,62 +262,228 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
     }
 }
 
-TEST(Check, FaultyFileGetsTheProgramsOwnReport) {
+namespace {
+
+// The first count fortunes of Debian's fortunes-ru that Windows-1251, KOI8-R and CP866 can all
+// write, each as its lines.
+QList<QStringList> realFortunes(int count) {
+    QFile file(QStringLiteral("/usr/share/games/fortunes/ru/knowledge"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no fortunes: bash tools/setup.sh test installs fortunes-ru");
+    QList<QStringList> fortunes;
+    QStringList current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line != QLatin1String("%")) {
+            current.append(line.trimmed());
+            continue;
+        }
+        bool writable = true;
+        for (const char* page : {"windows-1251", "KOI8-R", "IBM866"}) {
+            QStringEncoder encoder(page);
+            const QByteArray bytes = encoder.encode(current.join(QLatin1Char('\n')));
+            writable = writable && !encoder.hasError() && !bytes.contains('?');
+        }
+        if (writable)
+            fortunes.append(current);
+        current.clear();
+        if (fortunes.size() == count)
+            break;
+    }
+    return fortunes;
+}
+
+// A test of real text: the first fortune's first line is the title, the second fortune the
+// description, each further one a question.
+QString realTest(const QList<QStringList>& fortunes) {
+    QString text = fortunes[0][0] + QStringLiteral("\n");
+    if (fortunes.size() > 1)
+        text += fortunes[1].join(QLatin1Char('\n')) + QStringLiteral("\n");
+    text += QStringLiteral(".\nВсе\n0\n.\n");
+    for (qsizetype i = fortunes.size() > 1 ? 2 : 0; i < fortunes.size(); ++i)
+        text += fortunes[i].join(QLatin1Char('\n')) + QStringLiteral("\n.\nДа\n,1\nНет\n.0\n");
+    return text;
+}
+
+QByteArray inCodePage(const QString& text, const char* page) {
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QStringEncoder encoder(page);
+    return encoder.encode(crlf);
+}
+
+QStringList encodingMessages(const check::Report& report) {
+    QStringList lines;
+    for (const QString& line : messagesOf(report))
+        if (line.contains(QStringLiteral("в кодировке")))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(Check, RealRussianTextIsTakenInTheCodePageItWasSavedIn) {
+    const QList<QStringList> fortunes = realFortunes(12);
+    ASSERT_EQ(fortunes.size(), 12);
+    const QString longTest = realTest(fortunes);
+    // «Знание - сила.» as the title and the one question, 10 letters in all.
+    const QString shortTest = realTest({fortunes[0]});
+    const QString capitals = shortTest.toUpper();
+    const struct {
+        const char* name;
+        QString text;
+        const char* page;
+        // The code page the warning names; none for no warning.
+        const char* warned;
+    } cases[] = {
+        {"12 fortunes in UTF-8", longTest, "UTF-8", nullptr},
+        {"12 fortunes in Windows-1251", longTest, "windows-1251", nullptr},
+        {"12 fortunes in KOI8-R", longTest, "KOI8-R", "KOI8-R"},
+        {"12 fortunes in CP866", longTest, "IBM866", "CP866"},
+        {"one short fortune in Windows-1251", shortTest, "windows-1251", nullptr},
+        {"one short fortune in UTF-8", shortTest, "UTF-8", nullptr},
+        {"a short test in capitals, Windows-1251", capitals, "windows-1251", nullptr},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        folder.write("test.txt", inCodePage(c.text, c.page));
+        const check::Report report = check::checkFolder(folder.path());
+        ASSERT_EQ(report.status, 0) << c.name << ": " << report.err.join("\n").toStdString();
+        const QStringList lines = encodingMessages(report);
+        if (!c.warned) {
+            EXPECT_EQ(lines, QStringList()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1) << c.name;
+        const QString path = canonical(folder) + "/test.txt";
+        const QString converted = canonical(folder) + "/test.utf8.txt";
+        const QString command = QStringLiteral("iconv -f %1 -t UTF-8 -o '%2' '%3' && mv '%2' '%3'")
+                                    .arg(QLatin1String(c.warned), converted, path);
+        EXPECT_TRUE(lines[0].startsWith(
+            QStringLiteral("%1:1: предупреждение: файл, похоже, сохранён в кодировке %2, а "
+                           "программа читает его как Windows-1251: вместо «%3» ученик увидит «")
+                .arg(path, QLatin1String(c.warned), fortunes[0][0])))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Перекодируйте его в UTF-8: ") + command))
+            << lines[0].toStdString();
+
+        // The command the warning gives converts the file, and the test then reads right.
+        ASSERT_EQ(QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), command}), 0)
+            << c.name;
+        const check::Report after = check::checkFolder(folder.path());
+        EXPECT_EQ(encodingMessages(after), QStringList()) << c.name;
+        EXPECT_TRUE(after.out.contains(QStringLiteral("Название: ") + fortunes[0][0])) << c.name;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"test.txt"}) << c.name;
+    }
+}
+
+TEST(Check, FaultyFileGetsItsFaultInTheEditorsFormAndTheProgramKeepsItsOwnText) {
     const struct {
         const char* name;
         std::function<void(const TestFolder&)> prepare;
+        // The file's name, its line (0 for the file as a whole) and the fault.
+        QString file;
+        int line;
+        QString fault;
     } cases[] = {
-        {"no test file", [](const TestFolder&) {}},
+        {"no test file", [](const TestFolder&) {}, "test.txt", 0,
+         QStringLiteral("не найден файл теста")},
         {"a fault in the level table",
-         [](const TestFolder& f) { f.writeTest(QStringLiteral("Тест\n.\nОтлично\nпять\n.\n")); }},
+         [](const TestFolder& f) { f.writeTest(QStringLiteral("Тест\n.\nОтлично\nпять\n.\n")); },
+         "test.txt", 4,
+         QStringLiteral("минимальный балл уровня должен быть целым числом от -32768 до 32767, а в "
+                        "строке «пять»")},
         {"a fault in a later block, UTF-8",
          [](const TestFolder& f) {
              f.writeTest(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n,x\n"), Encoding::Utf8);
-         }},
+         },
+         "test.txt", 13,
+         QStringLiteral("в строке баллов за «,» должна стоять цифра от 0 до 9, а строка такая: "
+                        "«,x»")},
         {"a test file under another letter case with a line after the last block",
          [](const TestFolder& f) {
              f.write("TEST.TXT", testsupport::testFileBytes(header + "В\n.\nА\n.1\nлишнее\n"));
-         }},
+         },
+         "TEST.TXT", 11,
+         QStringLiteral("файл кончился, а ожидалось: текст вопроса, строка «.» или строка «\\» с "
+                        "именем картинки")},
     };
     for (const auto& c : cases) {
-        QStringList programReports;
-        QString path;
-        {
-            RunningTest program(c.prepare);
-            ASSERT_FALSE(program.started()) << c.name;
-            programReports = program.reports();
-            path = program.folder().path();
-            const check::Report report = check::checkFolder(path);
-            EXPECT_EQ(report.status, 1) << c.name;
-            EXPECT_TRUE(report.out.isEmpty()) << c.name;
-            EXPECT_EQ(report.err, programReports) << c.name;
-        }
-        ASSERT_EQ(programReports.size(), 1) << c.name;
+        RunningTest program(c.prepare);
+        ASSERT_FALSE(program.started()) << c.name;
+        const QString path = canonical(program.folder()) + QLatin1Char('/') + c.file;
+        const QString programsOwn =
+            c.line > 0 ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+                             .arg(path, QString::number(c.line), c.fault)
+                       : QStringLiteral("%1: %2").arg(c.fault, path);
+        EXPECT_EQ(program.reports(), QStringList{programsOwn}) << c.name;
+
+        const check::Report report = check::checkFolder(program.folder().path());
+        EXPECT_EQ(report.status, 1) << c.name;
+        EXPECT_TRUE(report.out.isEmpty()) << c.name;
+        const QString where = c.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(c.line) : path;
+        EXPECT_EQ(report.err, QStringList{where + QStringLiteral(": ошибка: ") + c.fault}) << c.name;
     }
 }
+
+namespace {
+
+std::vector<int> possibleOf(const check::Totals& totals) {
+    std::vector<int> possible;
+    for (int t = 0; t < int(totals.possible.size()); ++t)
+        if (totals.possible.test(std::size_t(t)))
+            possible.push_back(t);
+    return possible;
+}
+
+} // namespace
 
 TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
     const check::Totals gaps = check::possibleTotals({{0, 5}, {5, 0, 5}, {2}, {}});
     EXPECT_EQ(gaps.lowest, 2);
     EXPECT_EQ(gaps.highest, 12);
-    std::vector<int> possible;
-    for (int t = 0; t < int(gaps.possible.size()); ++t)
-        if (gaps.possible.test(std::size_t(t)))
-            possible.push_back(t);
-    EXPECT_EQ(possible, (std::vector<int>{2, 7, 12}));
+    EXPECT_EQ(possibleOf(gaps), (std::vector<int>{2, 7, 12}));
 
-    // 4000 questions of 9 points pass 32767: the program stops there, and says so.
-    const std::vector<std::vector<std::int16_t>> many(4000, {0, 9});
-    const check::Totals big = check::possibleTotals(many);
-    EXPECT_EQ(big.highest, 36000);
-    EXPECT_TRUE(big.possible.test(32760));
-    EXPECT_FALSE(big.possible.test(32761));
     testfile::Summary levels;
     levels.levelCount = 1;
     levels.levelText[0] = QStringLiteral("Все");
-    const QStringList warnings = check::levelWarnings(levels, big);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], QStringLiteral("Предупреждение: наибольшая сумма больше 32767: на "
-                                          "такой сумме программа остановится с сообщением «сумма "
-                                          "баллов больше 32767»"));
+    const check::LevelLines lines{{3, 5, 7, 9}, 5};
+    const auto warningsFor = [&](const std::vector<std::vector<std::int16_t>>& points) {
+        std::vector<int> firstLines;
+        for (std::size_t q = 0; q < points.size(); ++q)
+            firstLines.push_back(6 + 4 * int(q));
+        QStringList out;
+        for (const check::Message& m :
+             check::levelWarnings(levels, check::possibleTotals(points), lines, firstLines, "t"))
+            out.append(check::messageLine(m));
+        return out;
+    };
+    const QString stop = QStringLiteral("программа остановится с сообщением «сумма баллов больше "
+                                        "32767»");
+    // Question 3641's first line.
+    const QString at3641 = QStringLiteral("t:%1: предупреждение: ").arg(6 + 4 * 3640);
+
+    // 3640 questions of up to 9 points make 32760; the last question brings the highest total
+    // to 32767, the program's largest, or to 32768, one past it.
+    std::vector<std::vector<std::int16_t>> points(3640, {0, 9});
+    points.push_back({0, 7});
+    EXPECT_EQ(warningsFor(points), QStringList());
+    points.back() = {0, 8};
+    const check::Totals edge = check::possibleTotals(points);
+    EXPECT_EQ(edge.highest, 32768);
+    EXPECT_TRUE(edge.possible.test(32760));
+    EXPECT_EQ(warningsFor(points),
+              QStringList{at3641 + QStringLiteral("наибольшая сумма, 32768, больше 32767: у того, "
+                                                  "чья сумма станет больше, на вопросе 3641 или "
+                                                  "позже ") +
+                          stop});
+
+    // Every total passes 32767: every student meets the stop, and no list of totals is empty.
+    const std::vector<std::vector<std::int16_t>> all(4000, {9});
+    const check::Totals none = check::possibleTotals(all);
+    EXPECT_EQ(none.lowest, 36000);
+    EXPECT_EQ(possibleOf(none), std::vector<int>());
+    EXPECT_EQ(warningsFor(all),
+              QStringList{at3641 + QStringLiteral("даже наименьшая сумма, 36000, больше 32767: на "
+                                                  "вопросе 3641 ") +
+                          stop + QStringLiteral(" у любого ученика, итога не увидит никто")});
 }

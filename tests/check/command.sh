@@ -40,13 +40,13 @@ mkdir "$work/faulty"
 printf 'Тест\r\n.\r\n' >"$work/faulty/test.txt"
 [[ $(run "$work/faulty") == 1 ]] || fail "faulty: status"
 [[ ! -s $work/out ]] || fail "faulty: a summary too: $(cat "$work/out")"
-expected="Ошибка в файле теста $work/faulty/test.txt, строка 3: файл кончился, а ожидалось: текст уровня или строка «.», которая завершает таблицу уровней"
+expected="$work/faulty/test.txt:3: ошибка: файл кончился, а ожидалось: текст уровня или строка «.», которая завершает таблицу уровней"
 [[ $(cat "$work/err") == "$expected" ]] || fail "faulty: $(cat "$work/err")"
 
 # A folder without test.txt.
 mkdir "$work/empty"
 [[ $(run "$work/empty") == 1 ]] || fail "no test file: status"
-[[ $(cat "$work/err") == "не найден файл теста: $work/empty/test.txt" ]] ||
+[[ $(cat "$work/err") == "$work/empty/test.txt: ошибка: не найден файл теста" ]] ||
     fail "no test file: $(cat "$work/err")"
 
 # A wrong command line: status 2 and the usage.

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The window painted for print: onto any painter (a PDF page's), its text and lines kept as
+// vectors, without the window frame.
+
+#include "platform/controls.h"
+
+#include <QSize>
+
+#include <initializer_list>
+
+class QPainter;
+
+namespace platform {
+
+// Paints window's client area at painter's origin, one unit a pixel under its transform.
+// The controls in leftOut are not painted, so that the caller can draw their pictures at the
+// resolution it prints at.
+// The client area's size in pixels.
+QSize clientSize(const Window& window);
+
+void paintWindow(const Window& window, QPainter& painter,
+                 std::initializer_list<const Control*> leftOut);
+
+} // namespace platform
