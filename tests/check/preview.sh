@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The proof sheet as a teacher makes it, with no display: the demo's PDF read back with
+# poppler's pdfinfo and pdftotext, and nothing written anywhere but the file named, which
+# replaces only a PDF.
+# Usage: preview.sh MCTEST_CHECK DEMO_FOLDER
+set -euo pipefail
+checker=$1 demo=$2
+here=$(cd "$(dirname "$0")" && pwd)
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null ||
+    fail "pdfinfo or pdftotext is missing: bash tools/setup.sh test installs poppler-utils"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+work=$(realpath "$work")
+cp -r "$demo" "$work/demo"
+mkdir "$work/out"
+
+# Every name, kind, size and content under a folder.
+snapshot() {
+    (cd "$1" && find . -printf '%P %y %s\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
+}
+# status ARGS...: runs the checker, its output in $work/stdout and $work/stderr.
+run() {
+    local status=0
+    "$checker" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
+    echo "$status"
+}
+demo_before=$(snapshot "$work/demo")
+
+# The demo's sheet, named relative to the working directory, which the check leaves.
+status=$(cd "$work/out" && run --preview demo.pdf "$work/demo")
+[[ $status == 0 ]] || fail "demo: status $status: $(cat "$work/stderr")"
+[[ ! -s $work/stderr ]] || fail "demo: something on stderr: $(cat "$work/stderr")"
+grep -qx "Пробный лист: $work/out/demo.pdf" "$work/stdout" || fail "demo: $(cat "$work/stdout")"
+[[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "the demo's folder changed"
+[[ $(ls -A "$work/out") == demo.pdf ]] || fail "out/ holds $(ls -A "$work/out")"
+
+info=$(pdfinfo "$work/out/demo.pdf")
+pages=$(sed -n 's/^Pages: *//p' <<<"$info")
+# The intro and six questions, three to a page; the level table fits on the third.
+[[ $pages == 3 ]] || fail "demo: $pages pages"
+sizes=$(pdfinfo -f 1 -l "$pages" "$work/out/demo.pdf" | sed -n 's/^Page *[0-9]* size: *//p' | sort -u)
+[[ $sizes == "595 x 842 pts (A4)" ]] || fail "demo: page sizes $sizes"
+pdftotext -enc UTF-8 "$work/out/demo.pdf" "$work/sheet.txt"
+python3 "$here/proofsheet.py" "$work/demo/test.txt" "$work/sheet.txt" "$pages"
+# Text, not pictures of text: the fonts are in the file, the only images are the pictures.
+pdffonts "$work/out/demo.pdf" | grep -q 'LiberationSans' || fail "demo: no embedded text font"
+images=$(pdfimages -list "$work/out/demo.pdf" | awk 'NR > 2 && $3 == "image"' | wc -l)
+[[ $images == 3 ]] || fail "demo: $images images, not the three pictures"
+
+# Never written over: test.txt, a picture, any file that is not a PDF, a folder.
+echo "записи учителя" >"$work/out/notes.txt"
+mkdir "$work/out/folder.pdf"
+out_before=$(snapshot "$work/out")
+for target in "$work/demo/test.txt" "$work/demo/saturn.png" "$work/out/notes.txt" \
+    "$work/out/folder.pdf"; do
+    [[ $(run --preview "$target" "$work/demo") == 2 ]] || fail "$target: status"
+    grep -q '^mctest-check: ' "$work/stderr" || fail "$target: $(cat "$work/stderr")"
+    [[ ! -s $work/stdout ]] || fail "$target: a check was run: $(cat "$work/stdout")"
+done
+[[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "a refused target changed the demo"
+[[ $(snapshot "$work/out") == "$out_before" ]] || fail "a refused target changed out/"
+
+# A PDF is replaced.
+printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.pdf"
+[[ $(run --preview "$work/out/old.pdf" "$work/demo") == 0 ]] || fail "old PDF: status"
+pdfinfo "$work/out/old.pdf" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
+
+# A file the program refuses: its fault, status 1, and no PDF, nor anything else.
+mkdir "$work/faulty"
+printf 'Тест\r\n.\r\n' >"$work/faulty/test.txt"
+out_before=$(snapshot "$work/out")
+[[ $(run --preview "$work/out/faulty.pdf" "$work/faulty") == 1 ]] || fail "faulty: status"
+grep -qx "$work/faulty/test.txt:3: ошибка: .*" "$work/stderr" || fail "faulty: $(cat "$work/stderr")"
+[[ $(snapshot "$work/out") == "$out_before" ]] || fail "faulty: out/ changed: $(ls -A "$work/out")"
+[[ $(ls -A "$work/faulty") == test.txt ]] || fail "faulty: its folder holds $(ls -A "$work/faulty")"
+
+# Named inside the test's folder, it is the one file added there.
+[[ $(run --preview "$work/demo/sheet.pdf" "$work/demo") == 0 ]] || fail "in the folder: status"
+[[ $(ls -A "$work/demo" | LC_ALL=C sort) == $( (ls -A "$demo" && echo sheet.pdf) | LC_ALL=C sort) ]] ||
+    fail "in the folder: it holds $(ls -A "$work/demo")"
+echo "mctest-check --preview: ok"
