@@ -61,6 +61,30 @@ QString pointsText(int points) {
     return QStringLiteral("%1 %2").arg(points).arg(QString::fromUtf8(word));
 }
 
+// text word-wrapped to width in at most count lines, the last cut short with "…" when the
+// text goes on.
+QStringList wrapped(const QFontMetricsF& metrics, const QString& text, double width, int count) {
+    QStringList lines;
+    QString current;
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString candidate = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
+        if (current.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
+            current = candidate;
+            continue;
+        }
+        if (lines.size() + 1 == count) {
+            lines.append(metrics.elidedText(current + QStringLiteral(" …"), Qt::ElideRight, width));
+            return lines;
+        }
+        lines.append(current);
+        current = words[i];
+    }
+    if (!current.isEmpty())
+        lines.append(metrics.elidedText(current, Qt::ElideRight, width));
+    return lines;
+}
+
 QString messageText(const Message& message) {
     return message.line > 0 ? QStringLiteral("строка %1: %2").arg(message.line).arg(message.text)
                             : message.text;
@@ -192,12 +216,17 @@ void ProofSheet::drawScreen(Form1& form, double top) {
     }
     p.restore();
     const double clientHeight = screenWidth * client.height() / client.width();
+    // A text taller than the window ends at its edge, as on screen; below it this page holds
+    // nothing yet, and the next screen is drawn later.
+    const double bottom = top + captionHeight + clientHeight;
+    p.fillRect(QRectF(mm(margin - 1), mm(bottom), mm(screenWidth + 2), mm(pageHeight - bottom)),
+               Qt::white);
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(mm(margin), mm(top), mm(screenWidth), mm(captionHeight + clientHeight)));
 }
 
-double ProofSheet::drawKey(const Question* question, const QList<Message>& messages,
+double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Message>& messages,
                            double top) {
     QPainter& p = *m_painter;
     const double left = mm(keyLeft);
@@ -217,9 +246,17 @@ double ProofSheet::drawKey(const Question* question, const QList<Message>& messa
         return true;
     };
 
+    // The text again in black, for a print in black and white: on screen it is in the
+    // desktop's highlight colour on green.
+    const auto excerpt = [&](const QString& text) {
+        const QFont f = font(9, false, true);
+        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()), text, width, 4))
+            line(f, part, false);
+    };
     if (!question) {
         line(font(11, true), QStringLiteral("Начало теста"));
         line(font(9), QStringLiteral("строка 1: название, со строки 2: описание"));
+        excerpt(form.Label1.caption());
         y += mm(1.5);
         line(font(9), QStringLiteral("Вопросов: %1").arg(m_overview->header.questions));
         line(font(9), QStringLiteral("Наибольшая сумма: %1, наименьшая: %2")
@@ -228,6 +265,7 @@ double ProofSheet::drawKey(const Question* question, const QList<Message>& messa
     } else {
         line(font(11, true), QStringLiteral("Вопрос %1").arg(question->number));
         line(font(9), QStringLiteral("строка %1").arg(question->firstLine));
+        excerpt(form.Label1.caption());
         y += mm(1.5);
         line(font(9, true), QStringLiteral("Ключ:"));
         int best = -1;
@@ -270,7 +308,7 @@ void ProofSheet::screen(Form1& form, const Question* question, const QList<Messa
         startPage();
     const double top = contentTop + m_slot * slotHeight;
     drawScreen(form, top);
-    drawKey(question, messages, top);
+    drawKey(form, question, messages, top);
     ++m_slot;
 }
 

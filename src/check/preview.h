@@ -44,7 +44,8 @@ private:
     void startPage();
     void drawHeader();
     void drawScreen(Form1& form, double top);
-    double drawKey(const Question* question, const QList<Message>& messages, double top);
+    double drawKey(Form1& form, const Question* question, const QList<Message>& messages,
+                   double top);
     // The level table's part from top, on as many pages as it takes; with draw false it only
     // counts the pages it would start.
     int levelPart(double top, bool draw);

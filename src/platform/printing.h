@@ -16,7 +16,8 @@ namespace platform {
 
 // Paints window's client area at painter's origin, one unit a pixel under its transform.
 // The controls in leftOut are not painted, so that the caller can draw their pictures at the
-// resolution it prints at.
+// resolution it prints at. Controls that reach past the window's bottom edge are painted
+// whole: a clip on painter would make Qt leave out controls inside the window too.
 // The client area's size in pixels.
 QSize clientSize(const Window& window);
 
