@@ -37,3 +37,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== The start-up check as the file grows, against iconv (median of 15 rounds)"
 "$build/bench/check/check_bench" 15
+
+echo "== The proof sheet of tests with 12-megapixel photos, against the plain check (median of 5)"
+"$build/bench/preview/preview_bench" 5 "$build/mctest-check"
+
+echo "== The code-page guess against uchardet on fortunes-ru in each code page"
+"$build/bench/encoding/encoding_bench"

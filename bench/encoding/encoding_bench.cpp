@@ -205,7 +205,9 @@ int main(int argc, char* argv[]) {
 
     std::map<std::pair<int, int>, Cell> cells; // (encoding, bucket)
     std::map<QString, int> theirNames[encodings.size()];
-    std::map<QString, std::array<int, 2>> falseByKind; // kind -> ours, theirs on 1251
+    // By kind of sample: false alarms on Windows-1251, then KOI8-R and CP866 found; ours and
+    // uchardet's each, and the samples.
+    std::map<QString, std::array<int, 7>> byKind;
     int skipped = 0;
     QByteArray worstOurs;
     double worstMargin = -INFINITY;
@@ -242,9 +244,13 @@ int main(int argc, char* argv[]) {
                 cell.minMargin = std::min(cell.minMargin, margin);
                 cell.maxMargin = std::max(cell.maxMargin, margin);
             }
+            auto& kind = byKind[sample.kind];
+            if (e >= 1) {
+                kind[2 * (e - 1)] += e == 1 ? !our.isEmpty() : our == own;
+                kind[2 * (e - 1) + 1] += e == 1 ? !their.isEmpty() : their == own;
+            }
+            kind[6] += e == 1;
             if (e == 1) {
-                falseByKind[sample.kind][0] += !our.isEmpty();
-                falseByKind[sample.kind][1] += !their.isEmpty();
                 if (margin > worstMargin) {
                     worstMargin = margin;
                     worstOurs = utf8;
@@ -283,9 +289,11 @@ int main(int argc, char* argv[]) {
                         qPrintable(number(c.minMargin)), qPrintable(number(c.maxMargin)));
         }
 
-    std::printf("\nFalse alarms on Windows-1251 by kind of sample (ours, uchardet):\n");
-    for (const auto& [kind, counts] : falseByKind)
-        std::printf("  %s: %d, %d\n", qPrintable(kind), counts[0], counts[1]);
+    std::printf("\nBy kind of sample, ours / uchardet's:\n\n| kind | samples | false alarms on "
+                "Windows-1251 | KOI8-R found | CP866 found |\n| --- | ---: | ---: | ---: | ---: |\n");
+    for (const auto& [kind, c] : byKind)
+        std::printf("| %s | %d | %d / %d | %d / %d | %d / %d |\n", qPrintable(kind), c[6], c[0], c[1],
+                    c[2], c[3], c[4], c[5]);
     std::printf("\nOur largest margin on a Windows-1251 sample: %.1f (threshold %.1f), on: %s\n",
                 worstMargin, CodePageGuess::threshold,
                 qPrintable(QString::fromUtf8(worstOurs).left(120).simplified()));
@@ -297,8 +305,12 @@ int main(int argc, char* argv[]) {
         std::printf("\n");
     }
 
-    // Speed over all fortunes in KOI8-R as one text.
-    const auto whole = iconvFromUtf8(all.join(QLatin1Char('\n')).toUtf8(), "KOI8-R");
+    // Speed over all fortunes KOI8-R can write, as one text.
+    QByteArray koi8;
+    for (const QString& fortune : all)
+        if (const auto bytes = iconvFromUtf8(fortune.toUtf8() + '\n', "KOI8-R"))
+            koi8 += *bytes;
+    const std::optional<QByteArray> whole = koi8;
     if (whole) {
         using Clock = std::chrono::steady_clock;
         const double mib = double(whole->size()) / (1 << 20);
