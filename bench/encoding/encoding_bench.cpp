@@ -13,8 +13,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include <uchardet.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <uchardet.h>
 #include <vector>
 
 namespace {
@@ -150,7 +149,8 @@ QString ours(const QByteArray& bytes, double* margin) {
     guess.feed(bytes);
     *margin = guess.margin();
     const CodePage page = guess.verdict();
-    return page == CodePage::Windows1251 ? QString() : QString::fromLatin1(check::codePageName(page));
+    return page == CodePage::Windows1251 ? QString()
+                                         : QString::fromLatin1(check::codePageName(page));
 }
 
 // What the checker would say with uchardet's answer.
@@ -181,9 +181,9 @@ QString bucketName(int b) {
 
 struct Cell {
     int n = 0;
-    int oursWarns = 0;   // warned, naming the sample's own code page when it is one to warn of
+    int oursWarns = 0; // warned, naming the sample's own code page when it is one to warn of
     int theirsWarns = 0;
-    int oursWrong = 0;   // warned of another code page than the sample's
+    int oursWrong = 0; // warned of another code page than the sample's
     int theirsWrong = 0;
     double minMargin = INFINITY;
     double maxMargin = -INFINITY;
@@ -192,8 +192,8 @@ struct Cell {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : QStringLiteral("/usr/share/games/fortunes/ru");
+    const QString dir =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/games/fortunes/ru");
     const QStringList all = fortunes(dir);
     if (all.isEmpty()) {
         std::fprintf(stderr, "no fortunes in %s: bash tools/setup.sh test installs fortunes-ru\n",
@@ -289,11 +289,12 @@ int main(int argc, char* argv[]) {
                         qPrintable(number(c.minMargin)), qPrintable(number(c.maxMargin)));
         }
 
-    std::printf("\nBy kind of sample, ours / uchardet's:\n\n| kind | samples | false alarms on "
-                "Windows-1251 | KOI8-R found | CP866 found |\n| --- | ---: | ---: | ---: | ---: |\n");
+    std::printf(
+        "\nBy kind of sample, ours / uchardet's:\n\n| kind | samples | false alarms on "
+        "Windows-1251 | KOI8-R found | CP866 found |\n| --- | ---: | ---: | ---: | ---: |\n");
     for (const auto& [kind, c] : byKind)
-        std::printf("| %s | %d | %d / %d | %d / %d | %d / %d |\n", qPrintable(kind), c[6], c[0], c[1],
-                    c[2], c[3], c[4], c[5]);
+        std::printf("| %s | %d | %d / %d | %d / %d | %d / %d |\n", qPrintable(kind), c[6], c[0],
+                    c[1], c[2], c[3], c[4], c[5]);
     std::printf("\nOur largest margin on a Windows-1251 sample: %.1f (threshold %.1f), on: %s\n",
                 worstMargin, CodePageGuess::threshold,
                 qPrintable(QString::fromUtf8(worstOurs).left(120).simplified()));
@@ -317,7 +318,8 @@ int main(int argc, char* argv[]) {
         auto start = Clock::now();
         CodePageGuess guess;
         guess.feed(*whole);
-        const double oursMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double oursMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         start = Clock::now();
         QString named;
         theirs(detector, *whole, &named);

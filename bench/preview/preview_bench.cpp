@@ -58,8 +58,9 @@ QImage photo(int seed) {
         for (int x = 0; x < image.width(); ++x) {
             const int grain = int(random.bounded(25)) - 12;
             const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
+            line[x] =
+                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                     std::clamp(qBlue(p) + grain, 0, 255));
         }
     }
     return image;
@@ -151,8 +152,9 @@ int main(int argc, char* argv[]) {
         photoBytes += QFile(dir.filePath(QStringLiteral("photos/photo%1.jpg").arg(i))).size();
     std::printf("%d photos 4000x3000, JPEG q90, %.2f MiB each on average\n\n", photos,
                 double(photoBytes) / photos / (1 << 20));
-    std::printf("| questions | photos | check ms | check peak MiB | preview ms | preview peak MiB | "
-                "pages | PDF MiB |\n| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    std::printf(
+        "| questions | photos | check ms | check peak MiB | preview ms | preview peak MiB | "
+        "pages | PDF MiB |\n| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const int count : {50, 100, 200}) {
         const QString folder = dir.filePath(QStringLiteral("q%1").arg(count));
         QDir().mkpath(folder);

@@ -204,8 +204,8 @@ void encodingWarning(const QString& path, MessageList& messages) {
     if (page == CodePage::Windows1251)
         return;
     const QString name = QString::fromLatin1(codePageName(page));
-    const QString converted =
-        QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".utf8.txt"));
+    const QString converted = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() +
+                                                             QStringLiteral(".utf8.txt"));
     messages.add(guess.firstLine(),
                  QStringLiteral("файл, похоже, сохранён в кодировке %1, а программа читает его как "
                                 "Windows-1251: вместо «%2» ученик увидит «%3». Перекодируйте его в "
@@ -236,8 +236,8 @@ LevelLines levelLines(const QString& path) {
 Question questionOf(int number, int firstLine, const testfile::QuestionBlock& block) {
     Question q{number, firstLine, block.picture, block.pictureLine, {}};
     for (const testfile::Answer& answer : block.answers)
-        q.answers.push_back({answer.points, !answer.text.isEmpty(),
-                             answer.text.trimmed().left(keyTextLength)});
+        q.answers.push_back(
+            {answer.points, !answer.text.isEmpty(), answer.text.trimmed().left(keyTextLength)});
     return q;
 }
 
@@ -371,19 +371,18 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
                                         "вместо оценки будет пустая строка")
                              .arg(byLevel[level].size() == 1 ? QStringLiteral("сумме")
                                                              : QStringLiteral("суммах"),
-                                  rangesText(byLevel[level], shownRanges),
-                                  QString::number(level)));
+                                  rangesText(byLevel[level], shownRanges), QString::number(level)));
     if (listed == testfile::maxLevels) {
         std::vector<int> below;
         for (const int total : byLevel[testfile::maxLevels])
             if (total < header.levelMin[testfile::maxLevels - 1])
                 below.push_back(total);
         if (!below.empty())
-            warnings.add(minimumLine(testfile::maxLevels),
-                         QStringLiteral("%1 получат и суммы меньше его минимума (%2): минимум "
-                                        "последнего уровня не проверяется")
-                             .arg(levelName(header, testfile::maxLevels),
-                                  rangesText(below, shownRanges)));
+            warnings.add(
+                minimumLine(testfile::maxLevels),
+                QStringLiteral("%1 получат и суммы меньше его минимума (%2): минимум "
+                               "последнего уровня не проверяется")
+                    .arg(levelName(header, testfile::maxLevels), rangesText(below, shownRanges)));
     }
 
     const auto lineOf = [&questionLines](std::size_t q) {
@@ -436,9 +435,9 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
     overview.path = form.testPath;
     std::vector<Question> questions;
     try {
-        overview.header = testfile::checkWholeFile(
-            form.testPath,
-            [&questions](int number, int firstLine, const testfile::QuestionBlock& b) {
+        overview.header =
+            testfile::checkWholeFile(form.testPath, [&questions](int number, int firstLine,
+                                                                 const testfile::QuestionBlock& b) {
                 questions.push_back(questionOf(number, firstLine, b));
             });
         overview.levelLines = levelLines(form.testPath);
@@ -488,10 +487,10 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
                 form.Command1.setCaption(QStringLiteral("Дальше"));
                 form.Command1.setEnabled(false);
             })) {
-            list.add(q.firstLine, QStringLiteral("на вопросе %1 программа остановится с "
-                                                 "сообщением «%2»")
-                                      .arg(QString::number(q.number),
-                                           capture.reports().value(reportsBefore)));
+            list.add(q.firstLine,
+                     QStringLiteral("на вопросе %1 программа остановится с "
+                                    "сообщением «%2»")
+                         .arg(QString::number(q.number), capture.reports().value(reportsBefore)));
         } else {
             layoutWarnings(form, q, list);
         }

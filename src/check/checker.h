@@ -107,8 +107,7 @@ public:
     virtual ~ScreenObserver() = default;
     virtual void begin(const Overview& overview) = 0;
     // question is null for the intro screen.
-    virtual void screen(Form1& form, const Question* question,
-                        const QList<Message>& messages) = 0;
+    virtual void screen(Form1& form, const Question* question, const QList<Message>& messages) = 0;
     virtual void end(const Overview& overview) = 0;
 };
 

@@ -10,9 +10,10 @@ namespace check {
 namespace {
 
 // Russian letters per thousand, а to я, then ё: the usual frequencies of Russian prose.
-constexpr std::array<double, 33> perMille = {
-    80.1, 15.9, 45.4, 17.0, 29.8, 84.5, 9.4, 16.5, 73.5, 12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1, 47.3,
-    54.7, 62.6, 26.2, 2.6,  9.7,  4.8, 14.4, 7.3,  3.6,  0.4,  19.0, 17.4, 3.2, 6.4,   20.1, 0.4};
+constexpr std::array<double, 33> perMille = {80.1, 15.9, 45.4, 17.0, 29.8, 84.5,  9.4,  16.5, 73.5,
+                                             12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1, 47.3, 54.7,
+                                             62.6, 26.2, 2.6,  9.7,  4.8,  14.4,  7.3,  3.6,  0.4,
+                                             19.0, 17.4, 3.2,  6.4,  20.1, 0.4};
 
 // Of the bytes above 127 in Russian text, how many are letters, how many the punctuation
 // that Russian typing uses, and how many anything else (box drawing, other alphabets).

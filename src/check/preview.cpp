@@ -68,7 +68,8 @@ QStringList wrapped(const QFontMetricsF& metrics, const QString& text, double wi
     QString current;
     const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString candidate = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
+        const QString candidate =
+            current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
         if (current.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
             current = candidate;
             continue;
@@ -92,11 +93,6 @@ QString messageText(const Message& message) {
 
 } // namespace
 
-struct ProofSheet::Layout {
-    QString title;
-    QString path;
-};
-
 std::optional<QString> refusalToWrite(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -112,7 +108,7 @@ std::optional<QString> refusalToWrite(const QString& path) {
     return std::nullopt;
 }
 
-ProofSheet::ProofSheet(const QString& path) : m_file(path), m_layout(std::make_unique<Layout>()) {}
+ProofSheet::ProofSheet(const QString& path) : m_file(path) {}
 
 ProofSheet::~ProofSheet() {
     if (m_painter && m_painter->isActive())
@@ -121,8 +117,6 @@ ProofSheet::~ProofSheet() {
 
 void ProofSheet::begin(const Overview& overview) {
     m_overview = &overview;
-    m_layout->title = overview.header.title;
-    m_layout->path = overview.path;
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -170,15 +164,16 @@ void ProofSheet::drawHeader() {
 
     const QFont titleFont = font(11, true);
     p.setFont(titleFont);
-    p.drawText(QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
-               Qt::AlignLeft | Qt::AlignTop,
-               QFontMetricsF(titleFont, m_pdf.get())
-                   .elidedText(m_layout->title, Qt::ElideRight, width - pageTextWidth - mm(5)));
+    p.drawText(
+        QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
+        Qt::AlignLeft | Qt::AlignTop,
+        QFontMetricsF(titleFont, m_pdf.get())
+            .elidedText(m_overview->header.title, Qt::ElideRight, width - pageTextWidth - mm(5)));
     const QFont pathFont = font(8);
     p.setFont(pathFont);
-    p.drawText(QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetricsF(pathFont, m_pdf.get())
-                   .elidedText(m_layout->path, Qt::ElideMiddle, width));
+    p.drawText(
+        QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
+        QFontMetricsF(pathFont, m_pdf.get()).elidedText(m_overview->path, Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -279,8 +274,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
             QString tail = QStringLiteral(" — %1").arg(pointsText(answer.points));
             if (isBest)
                 tail += QStringLiteral(", лучший");
-            const QString text = answer.shown ? answer.text
-                                              : QStringLiteral("(без текста, не показан)");
+            const QString text =
+                answer.shown ? answer.text : QStringLiteral("(без текста, не показан)");
             const QFontMetricsF metrics(f, m_pdf.get());
             const QString head = QStringLiteral("%1. ").arg(i + 1);
             const double room = width - metrics.horizontalAdvance(head + tail);
@@ -293,8 +288,9 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     line(font(9, true), QStringLiteral("Предупреждения:"));
     for (qsizetype i = 0; i < messages.size(); ++i) {
         if (!line(font(8), QStringLiteral("• ") + messageText(messages[i]))) {
-            line(font(8, false, true), QStringLiteral("… и ещё %1; все их выводит mctest-check")
-                                           .arg(messages.size() - i));
+            line(
+                font(8, false, true),
+                QStringLiteral("… и ещё %1; все их выводит mctest-check").arg(messages.size() - i));
             break;
         }
     }
@@ -350,7 +346,8 @@ int ProofSheet::levelPart(double top, bool draw) {
         if (level <= header.levelCount)
             paragraph(font(10),
                       QStringLiteral("Уровень %1 (строка %2): «%3» — от %4; %5.")
-                          .arg(QString::number(level), QString::number(o.levelLines.text[level - 1]),
+                          .arg(QString::number(level),
+                               QString::number(o.levelLines.text[level - 1]),
                                header.levelText[level - 1],
                                QString::number(header.levelMin[level - 1]), sums),
                       1.5);

@@ -40,7 +40,6 @@ public:
     std::optional<QString> commit();
 
 private:
-    struct Layout;
     void startPage();
     void drawHeader();
     void drawScreen(Form1& form, double top);
@@ -53,7 +52,6 @@ private:
     QSaveFile m_file;
     std::unique_ptr<QPdfWriter> m_pdf;
     std::unique_ptr<QPainter> m_painter;
-    std::unique_ptr<Layout> m_layout;
     const Overview* m_overview = nullptr;
     int m_page = 0;
     int m_pages = 0;

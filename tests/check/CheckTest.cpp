@@ -13,8 +13,8 @@
 #include <QStringEncoder>
 
 #include <functional>
-#include <stdexcept>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using testsupport::Encoding;
 using testsupport::RunningTest;
@@ -134,24 +134,27 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                          "наименьшему: уровень 2 «Отлично» (от 9) стоит после уровня с меньшим "
                          "минимумом, уровень 1 «Хорошо %3» (от 5); итог даёт первый из "
                          "уровней 1–3, чей минимум сумма набрала"),
-          QStringLiteral("%FILE%5: предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
-                         "даёт ни одна возможная сумма (возможны 0, 5, 9)")},
+          QStringLiteral(
+              "%FILE%5: предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
+              "даёт ни одна возможная сумма (возможны 0, 5, 9)")},
          {QStringLiteral("Уровень 1: «Хорошо %3» от 5")}},
         {"a level inside the range of totals that no total selects",
          [](const TestFolder& f) {
              const QString q = QStringLiteral("В\n.\nНет\n,0\nДа\n.5\n");
              f.writeTest(QStringLiteral("Тест\n.\nОтлично\n10\nХорошо\n7\nПлохо\n0\n.\n") + q + q);
          },
-         {QStringLiteral("%FILE%5: предупреждение: уровень 2 «Хорошо» (от 7) не получит никто: его не "
-                         "даёт ни одна возможная сумма (возможны 0, 5, 10)")},
+         {QStringLiteral(
+             "%FILE%5: предупреждение: уровень 2 «Хорошо» (от 7) не получит никто: его не "
+             "даёт ни одна возможная сумма (возможны 0, 5, 10)")},
          {QStringLiteral("Наибольшая сумма: 10"), QStringLiteral("Наименьшая сумма: 0")}},
         {"low totals that fall to a level the table does not list",
          [](const TestFolder& f) {
              f.writeTest(QStringLiteral("Тест\n.\nОтлично\n8\nХорошо\n4\n.\n"
                                         "В\n.\nА\n,0\nБ\n,3\nВ\n,5\nГ\n.9\n"));
          },
-         {QStringLiteral("%FILE%7: предупреждение: при суммах 0, 3 итог покажет уровень 3, а его нет в "
-                         "таблице: вместо оценки будет пустая строка")},
+         {QStringLiteral(
+             "%FILE%7: предупреждение: при суммах 0, 3 итог покажет уровень 3, а его нет в "
+             "таблице: вместо оценки будет пустая строка")},
          {}},
         {"the last level given to totals below its own minimum",
          [](const TestFolder& f) {
@@ -159,8 +162,9 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                                         "В\n.\nА\n,0\nБ\n.1\n"
                                         "В\n.\nА\n,0\nБ\n,3\nВ\n,6\nГ\n.9\n"));
          },
-         {QStringLiteral("%FILE%10: предупреждение: уровень 4 «г» (от 2) получат и суммы меньше его "
-                         "минимума (0–1): минимум последнего уровня не проверяется")},
+         {QStringLiteral(
+             "%FILE%10: предупреждение: уровень 4 «г» (от 2) получат и суммы меньше его "
+             "минимума (0–1): минимум последнего уровня не проверяется")},
          {}},
         {"answers without text are not shown, so their points are out of reach",
          [](const TestFolder& f) {
@@ -219,8 +223,9 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.write("pics./q.png.", bytes);
              f.write("pics./q.png", bytes);
              const QString self = QFileInfo(f.path()).fileName();
-             f.writeTest(header + QStringLiteral("А\n\\p.png \nД\n.1\nБ\n\\pics.\\q.png\nД\n.1\n"
-                                                 "В\n\\pics.\\q.png.\nД\n.1\n") +
+             f.writeTest(header +
+                         QStringLiteral("А\n\\p.png \nД\n.1\nБ\n\\pics.\\q.png\nД\n.1\n"
+                                        "В\n\\pics.\\q.png.\nД\n.1\n") +
                          QStringLiteral("Г\n\\..\\%1\\.\\p.png\nД\n.1\n").arg(self));
          },
          {QStringLiteral("%FILE%7: предупреждение: в имени картинки «\\p.png » в конце имени или "
@@ -251,9 +256,9 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
         expected.replaceInStrings(QStringLiteral("%FILE%"), canonical(folder) + "/test.txt:");
         expected.replaceInStrings(QStringLiteral("%DIR%"), canonical(folder));
         EXPECT_EQ(messagesOf(report), expected) << c.name;
-        EXPECT_EQ(report.out.last(), expected.isEmpty()
-                                         ? QStringLiteral("Предупреждений нет")
-                                         : QStringLiteral("Предупреждений: %1").arg(expected.size()))
+        EXPECT_EQ(report.out.last(),
+                  expected.isEmpty() ? QStringLiteral("Предупреждений нет")
+                                     : QStringLiteral("Предупреждений: %1").arg(expected.size()))
             << c.name;
         for (const QString& line : c.summary)
             EXPECT_TRUE(report.out.contains(line))
@@ -411,17 +416,18 @@ TEST(Check, FaultyFileGetsItsFaultInTheEditorsFormAndTheProgramKeepsItsOwnText) 
         RunningTest program(c.prepare);
         ASSERT_FALSE(program.started()) << c.name;
         const QString path = canonical(program.folder()) + QLatin1Char('/') + c.file;
-        const QString programsOwn =
-            c.line > 0 ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-                             .arg(path, QString::number(c.line), c.fault)
-                       : QStringLiteral("%1: %2").arg(c.fault, path);
+        const QString programsOwn = c.line > 0
+                                        ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+                                              .arg(path, QString::number(c.line), c.fault)
+                                        : QStringLiteral("%1: %2").arg(c.fault, path);
         EXPECT_EQ(program.reports(), QStringList{programsOwn}) << c.name;
 
         const check::Report report = check::checkFolder(program.folder().path());
         EXPECT_EQ(report.status, 1) << c.name;
         EXPECT_TRUE(report.out.isEmpty()) << c.name;
         const QString where = c.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(c.line) : path;
-        EXPECT_EQ(report.err, QStringList{where + QStringLiteral(": ошибка: ") + c.fault}) << c.name;
+        EXPECT_EQ(report.err, QStringList{where + QStringLiteral(": ошибка: ") + c.fault})
+            << c.name;
     }
 }
 
@@ -472,9 +478,10 @@ TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
     EXPECT_EQ(edge.highest, 32768);
     EXPECT_TRUE(edge.possible.test(32760));
     EXPECT_EQ(warningsFor(points),
-              QStringList{at3641 + QStringLiteral("наибольшая сумма, 32768, больше 32767: у того, "
-                                                  "чья сумма станет больше, на вопросе 3641 или "
-                                                  "позже ") +
+              QStringList{at3641 +
+                          QStringLiteral("наибольшая сумма, 32768, больше 32767: у того, "
+                                         "чья сумма станет больше, на вопросе 3641 или "
+                                         "позже ") +
                           stop});
 
     // Every total passes 32767: every student meets the stop, and no list of totals is empty.
@@ -483,7 +490,8 @@ TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
     EXPECT_EQ(none.lowest, 36000);
     EXPECT_EQ(possibleOf(none), std::vector<int>());
     EXPECT_EQ(warningsFor(all),
-              QStringList{at3641 + QStringLiteral("даже наименьшая сумма, 36000, больше 32767: на "
-                                                  "вопросе 3641 ") +
+              QStringList{at3641 +
+                          QStringLiteral("даже наименьшая сумма, 36000, больше 32767: на "
+                                         "вопросе 3641 ") +
                           stop + QStringLiteral(" у любого ученика, итога не увидит никто")});
 }
