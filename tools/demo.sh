@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh" run
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default
+# The run packages alone build the program; the tests and benchmarks need the test ones.
+cd "$root"
+cmake --preset app >/dev/null
+cmake --build --preset app
 cd "$root/examples/demo"
-exec "$root/build/mctest"
+exec "$root/build-app/mctest"
