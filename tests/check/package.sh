@@ -64,7 +64,7 @@ done
 lintian -I --pedantic --show-overrides --fail-on error,warning,info,pedantic \
     "$out/one/mctest_${version}_$arch.changes" "$out/source/mctest_$version.dsc" \
     >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
-grep -v '^running with root privileges' "$out/lintian.log" | grep -v '^O: ' >&2 &&
+grep -v -e '^running with root privileges' -e '^[ON]: ' "$out/lintian.log" >&2 &&
     fail "lintian has remarks"
 
 field() { dpkg-deb -f "$out/one/$1" "$2"; }
@@ -117,13 +117,18 @@ done
     fail "the Wayland platform is not qt6-wayland's"
 
 # The files: the installed tree's, manual pages and guide compressed, each package's
-# changelog and copyright beside them; the demo in its own package.
-listing() { dpkg-deb -c "$out/one/$1" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||'; }
+# changelog and copyright beside them; the demo in its own package, found among examples.
+listing() {
+    dpkg-deb -c "$out/one/$1" |
+        awk '$1 ~ /^l/ {print $(NF - 2), "->", $NF; next} $1 !~ /^d/ {print $NF}' |
+        sed 's|^\./usr/||'
+}
 expected=$(sed -E 's#^(share/man/.*\.1|share/doc/mctest/.*\.md)$#\1.gz#' \
     "$here/installed-files.txt")
 for package in mctest mctest-demo; do
     expected+=$'\n'"share/doc/$package/changelog.gz"$'\n'"share/doc/$package/copyright"
 done
+expected+=$'\n'"share/doc/mctest-demo/examples -> ../../mctest/demo"
 diff <(grep -v -e '^share/mctest/' -e '^share/doc/mctest-demo/' <<<"$expected" | LC_ALL=C sort) \
     <(listing "$main" | LC_ALL=C sort) >&2 ||
     fail "$main's files differ from the expected (- expected, + packaged)"
