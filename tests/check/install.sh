@@ -13,7 +13,8 @@ trap 'rm -rf "$root"' EXIT
 cmake --install "$build" --prefix "$root/usr" --strip >/dev/null || fail "cmake --install"
 check_file_list "$root/usr" "$here/installed-files.txt"
 for program in mctest mctest-check; do
-    ! readelf -S "$root/usr/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
+    sections=$(readelf -SW "$root/usr/bin/$program")
+    ! grep -e '\.symtab' -e '\.debug_' <<<"$sections" >&2 || fail "$program is not stripped"
 done
 check_tree "$root/usr" "$source"
 echo "installed tree: ok"

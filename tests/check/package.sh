@@ -60,12 +60,11 @@ for deb in "$main" "$demo" "$dbgsym"; do
     cmp "$out/one/$deb" "$out/two/$deb" >&2 || fail "$deb differs between two builds"
 done
 
-# Overridden tags are shown (O:) but do not fail; each override says why in its file.
-lintian -I --pedantic --show-overrides --fail-on error,warning,info,pedantic \
-    "$out/one/mctest_${version}_$arch.changes" "$out/source/mctest_$version.dsc" \
-    >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
-grep -v -e '^running with root privileges' -e '^[ON]: ' "$out/lintian.log" >&2 &&
-    fail "lintian has remarks"
+lintian=(lintian -I --pedantic "$out/one/mctest_${version}_$arch.changes"
+    "$out/source/mctest_$version.dsc")
+"${lintian[@]}" --fail-on error,warning,info,pedantic >"$out/lintian.log" 2>&1 ||
+    { cat "$out/lintian.log" >&2; fail "lintian"; }
+! grep -v '^running with root privileges' "$out/lintian.log" >&2 || fail "lintian has remarks"
 
 field() { dpkg-deb -f "$out/one/$1" "$2"; }
 [[ $(field "$main" Package) == mctest && $(field "$main" Architecture) == "$arch" ]] ||
@@ -116,41 +115,44 @@ done
 [[ $(owner '*/qt6/plugins/platforms/libqwayland-generic.so') == qt6-wayland ]] ||
     fail "the Wayland platform is not qt6-wayland's"
 
-# The files: the installed tree's, manual pages and guide compressed, each package's
-# changelog and copyright beside them; the demo in its own package, found among examples.
+# The files: the installed tree's, manual pages and guide compressed; the demo in a package
+# of its own, found among the examples too; each package's changelog and copyright.
 listing() {
     dpkg-deb -c "$out/one/$1" |
         awk '$1 ~ /^l/ {print $(NF - 2), "->", $NF; next} $1 !~ /^d/ {print $NF}' |
         sed 's|^\./usr/||'
 }
-expected=$(sed -E 's#^(share/man/.*\.1|share/doc/mctest/.*\.md)$#\1.gz#' \
+installed=$(sed -E 's#^(share/man/.*\.1|share/doc/mctest/.*\.md)$#\1.gz#' \
     "$here/installed-files.txt")
+main_files=$(grep -v '^share/mctest/' <<<"$installed")
+demo_files=$(grep '^share/mctest/' <<<"$installed")
 for package in mctest mctest-demo; do
-    expected+=$'\n'"share/doc/$package/changelog.gz"$'\n'"share/doc/$package/copyright"
+    docs=$(printf 'share/doc/%s/%s\n' "$package" changelog.gz "$package" copyright)
+    if [[ $package == mctest ]]; then main_files+=$'\n'$docs; else demo_files+=$'\n'$docs; fi
 done
-expected+=$'\n'"share/doc/mctest-demo/examples -> ../../mctest/demo"
-diff <(grep -v -e '^share/mctest/' -e '^share/doc/mctest-demo/' <<<"$expected" | LC_ALL=C sort) \
-    <(listing "$main" | LC_ALL=C sort) >&2 ||
+demo_files+=$'\n'"share/doc/mctest-demo/examples -> ../../mctest/demo"
+demo_files+=$'\n'"share/lintian/overrides/mctest-demo"
+diff <(LC_ALL=C sort <<<"$main_files") <(listing "$main" | LC_ALL=C sort) >&2 ||
     fail "$main's files differ from the expected (- expected, + packaged)"
-diff <(grep -e '^share/mctest/' -e '^share/doc/mctest-demo/' <<<"$expected" | LC_ALL=C sort) \
-    <(listing "$demo" | LC_ALL=C sort) >&2 ||
+diff <(LC_ALL=C sort <<<"$demo_files") <(listing "$demo" | LC_ALL=C sort) >&2 ||
     fail "$demo's files differ from the expected (- expected, + packaged)"
 
 # Hardening: every compilation with the stack protector and fortified functions, the
 # programs linked with full RELRO as position-independent executables, stripped, their
 # symbols in the -dbgsym package under their build ids.
-compiles=$(grep -E '^(cd [^&]*&& )?/usr/bin/c\+\+ .* -c ' "$out/one/build.log")
+compiles=$(grep -E '/usr/bin/c\+\+ .* -o [^ ]+\.o -c ' "$out/one/build.log")
 [[ -n $compiles ]] || fail "no compilations in the build log"
 ! grep -v -e '-fstack-protector-strong' <<<"$compiles" >&2 || fail "no stack protector"
 ! grep -v -e '-D_FORTIFY_SOURCE=2' <<<"$compiles" >&2 || fail "no fortified functions"
 debug_files=$(listing "$dbgsym")
 for program in mctest mctest-check; do
     binary=$root/usr/bin/$program
-    readelf -d "$binary" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "$program: not bound now or no PIE"
-    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program: no RELRO"
-    readelf --dyn-syms -W "$binary" | grep -q ' __stack_chk_fail@' ||
-        fail "$program: no stack protector"
-    ! readelf -S "$binary" | grep -q -e '\.symtab' -e '\.debug_' || fail "$program: not stripped"
+    dynamic=$(readelf -d "$binary") headers=$(readelf -lW "$binary")
+    symbols=$(readelf --dyn-syms -W "$binary") sections=$(readelf -SW "$binary")
+    grep -q 'FLAGS_1.*NOW.*PIE' <<<"$dynamic" || fail "$program: not bound now or no PIE"
+    grep -q GNU_RELRO <<<"$headers" || fail "$program: no RELRO"
+    grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program: no stack protector"
+    ! grep -e '\.symtab' -e '\.debug_' <<<"$sections" >&2 || fail "$program: not stripped"
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
     grep -qx "lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_files" ||
         fail "$program: no debugging symbols for build id $id in $dbgsym"
@@ -160,5 +162,6 @@ done
     fail "mctest-check --version"
 
 check_tree "$root/usr" "$tree"
-sed -n 's/^O: /lintian override: /p' "$out/lintian.log"
+# The overrides, for the record; each says why in its file.
+"${lintian[@]}" --show-overrides 2>&1 | sed -n 's/^O: /lintian override: /p'
 echo "packages $main $demo $dbgsym: ok, identical in two builds; Depends: $depends"
