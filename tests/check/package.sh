@@ -164,4 +164,5 @@ done
 check_tree "$root/usr" "$tree"
 # The overrides, for the record; each says why in its file.
 "${lintian[@]}" --show-overrides 2>&1 | sed -n 's/^O: /lintian override: /p'
-echo "packages $main $demo $dbgsym: ok, identical in two builds; Depends: $depends"
+echo "packages $main $demo $dbgsym of commit $(git -C "$source" rev-parse --short HEAD): ok,"
+echo "identical in two builds; Depends: $depends"
