@@ -18,7 +18,7 @@ test_packages=(
     desktop-file-utils
     weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra
     orca
-    lintian appstream debhelper dpkg-dev fakeroot
+    lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
     poppler-utils fortunes-ru libuchardet-dev
     webp libjpeg-turbo-progs giflib-tools libtiff-tools
 )

@@ -4,9 +4,37 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr const char* help =
+    "Использование: mctest\n"
+    "Проводит тест из файла test.txt в текущей папке: запустите программу в папке теста.\n"
+    "Других параметров нет; программа ничего не записывает.\n"
+    "  -h, --help  эта справка\n"
+    "  --version   версия программы\n"
+    "Как написать тест: man mctest, руководство test-format.md.\n";
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before the application object, which would need a display; any other argument
+    // is ignored, as it always was.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version") {
+            std::fputs("mctest " MCTEST_VERSION "\n", stdout);
+            return EXIT_SUCCESS;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(help, stdout);
+            return EXIT_SUCCESS;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mctest"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +28,7 @@ void print(std::FILE* stream, const QStringList& lines) {
 const QString usage = QStringLiteral(
     "Использование: mctest-check [ПАПКА]\n"
     "       mctest-check --preview ФАЙЛ.pdf [ПАПКА]\n"
+    "       mctest-check --version\n"
     "Проверяет test.txt в ПАПКЕ (по умолчанию в текущей) так, как его прочтёт программа\n"
     "тестирования: при ошибке печатает её сообщение и завершается с кодом 1, иначе печатает\n"
     "предупреждения в виде «ФАЙЛ:СТРОКА: предупреждение: …», сводку и завершается с кодом 0.\n"
@@ -78,6 +80,10 @@ Options parse(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs("mctest-check " MCTEST_VERSION "\n", stdout);
+        return 0;
+    }
     // The questions are laid out in a window that is never shown: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,15 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # mctest-check as a teacher runs it, with no display: on a folder or the working directory,
 # its exit status, and which text goes to which stream.
-# Usage: command.sh MCTEST_CHECK DEMO_FOLDER
+# Usage: command.sh MCTEST_CHECK DEMO_FOLDER VERSION
 set -euo pipefail
-checker=$1 demo=$2
+checker=$1 demo=$2 version=$3
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 work=$(realpath "$work")
@@ -56,4 +52,6 @@ grep -q 'нет такой папки' "$work/err" || fail "missing folder: $(ca
 grep -q '^Использование: mctest-check \[ПАПКА\]' "$work/err" || fail "two folders: no usage"
 [[ $(run --help) == 0 ]] || fail "--help: status"
 grep -q '^Использование' "$work/out" || fail "--help: no usage"
+[[ $(run --version) == 0 ]] || fail "--version: status"
+[[ $(cat "$work/out") == "mctest-check $version" ]] || fail "--version: $(cat "$work/out")"
 echo "mctest-check command line: ok"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# cmake --install into a temporary prefix: exactly the expected files land there, the menu
-# entry is valid and names the installed program and icon, and the installed checker runs.
+# cmake --install --strip, as the README has it, into a temporary /usr: exactly the expected
+# files land there, stripped, and pass the checks of an installed tree.
 # Usage: install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
-check_file_list "$prefix" "$here/installed-files.txt"
-check_tree "$prefix" "$source/examples/demo"
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+cmake --install "$build" --prefix "$root/usr" --strip >/dev/null || fail "cmake --install"
+check_file_list "$root/usr" "$here/installed-files.txt"
+for program in mctest mctest-check; do
+    sections=$(readelf -SW "$root/usr/bin/$program")
+    ! grep -e '\.symtab' -e '\.debug_' <<<"$sections" >&2 || fail "$program is not stripped"
+done
+check_tree "$root/usr" "$source"
 echo "installed tree: ok"

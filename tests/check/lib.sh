@@ -22,15 +22,24 @@ png_size() {
     echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))x$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))"
 }
 
-# The menu entry, the icons and the programs under prefix (share/ and bin/ beneath it).
+# The tool's remarks, if any, fail the test: an empty verdict is a clean one.
+no_remarks() {
+    local what=$1
+    shift
+    local verdict
+    verdict=$("$@" 2>&1) || fail "$what: $verdict"
+    [[ -z $verdict ]] || fail "$what has remarks: $verdict"
+}
+
+# The menu entry, the metainfo, the icons, the manual pages and the programs under prefix (a
+# /usr tree: bin/ and share/ beneath it), and the package's own test run against them.
 check_tree() {
-    local prefix=$1 demo=$2
-    local entry=$prefix/share/applications/mctest.desktop
+    local prefix=$1 source=$2
+    local id=org.mctest.mctest
+    local entry=$prefix/share/applications/$id.desktop
     command -v desktop-file-validate >/dev/null ||
         fail "desktop-file-validate is missing: bash tools/setup.sh test installs desktop-file-utils"
-    local verdict
-    verdict=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $verdict"
-    [[ -z $verdict ]] || fail "desktop-file-validate has remarks: $verdict"
+    no_remarks desktop-file-validate desktop-file-validate "$entry"
     grep -qx 'Type=Application' "$entry" || fail "entry: not an application"
     grep -qx 'Name=Программа тестирования' "$entry" || fail "entry: name"
     grep -qx 'Icon=mctest' "$entry" || fail "entry: icon"
@@ -39,20 +48,39 @@ check_tree() {
     exec=$(sed -n 's/^Exec=//p' "$entry")
     [[ -x $prefix/bin/$exec ]] || fail "entry: Exec=$exec is not the installed program"
 
+    # The software centres' view: the metainfo, and the entry and icons it leads to.
+    local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    local verdict
+    verdict=$(appstreamcli validate-tree --pedantic --no-net "${prefix%/usr}" 2>&1) ||
+        fail "appstreamcli validate-tree: $verdict"
+    [[ $verdict == *'Validation was successful.' && $verdict != *': '* ]] ||
+        fail "appstreamcli validate-tree has remarks: $verdict"
+    grep -q "<id>$id</id>" "$metainfo" || fail "metainfo: component id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "metainfo: launchable"
+
     for size in 16 32 48 64 128 256; do
         local icon=$prefix/share/icons/hicolor/${size}x${size}/apps/mctest.png
         [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
     done
     grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/mctest.svg" || fail "scalable icon"
 
-    [[ -x $prefix/bin/mctest ]] || fail "bin/mctest is not executable"
-    # The checker installed beside the program runs from there on a copy of the demo.
-    local work
-    work=$(mktemp -d)
-    cp -r "$demo" "$work/demo"
-    local out
-    out=$(env -u QT_QPA_PLATFORM -u DISPLAY "$prefix/bin/mctest-check" "$work/demo") ||
-        fail "installed mctest-check on the demo: status $?"
-    rm -rf "$work"
-    grep -qx 'Вопросов: 6' <<<"$out" || fail "installed mctest-check on the demo: $out"
+    # Each manual page renders without a warning and names its program for whatis.
+    local page
+    for page in "$prefix"/share/man/man1/* "$prefix"/share/man/ru/man1/*; do
+        no_remarks "man $page" sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 \
+            man --warnings -E UTF-8 -l -Tutf8 -Z "$1" >/dev/null' man "$page"
+        local name=${page##*/}
+        lexgrog "$page" | grep -q ": \"${name%%.*} - " || fail "$page: whatis: $(lexgrog "$page")"
+    done
+
+    local program
+    for program in mctest mctest-check; do
+        [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
+        # Debian's Qt is on the loader's path: a RUNPATH would only cost look-ups.
+        ! readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH' >&2 ||
+            fail "$program has a RUNPATH"
+    done
+    MCTEST_ROOT=${prefix%/usr} sh "$source/debian/tests/check-demo" >&2 ||
+        fail "the package's own test against $prefix"
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The program's command line: --version and --help answer with no display, anywhere among
+# the arguments; any other argument is ignored and the test runs as ever.
+# Usage: command.sh MCTEST VERSION DEMO_FOLDER
+set -euo pipefail
+program=$1 version=$2 demo=$3
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+source "$(dirname "$0")/../check/lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run ARGUMENT...: status echoed, output in $work/out and $work/err.
+run() {
+    local status=0
+    timeout 10 "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+    echo "$status"
+}
+
+for arguments in --version 'extra --version'; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    [[ $(run $arguments) == 0 ]] || fail "$arguments: status, stderr: $(cat "$work/err")"
+    [[ $(cat "$work/out") == "mctest $version" ]] || fail "$arguments: $(cat "$work/out")"
+    [[ ! -s $work/err ]] || fail "$arguments: $(cat "$work/err")"
+done
+for arguments in --help -h; do
+    [[ $(run "$arguments") == 0 ]] || fail "$arguments: status, stderr: $(cat "$work/err")"
+    head -n1 "$work/out" | grep -qx 'Использование: mctest' || fail "$arguments: $(cat "$work/out")"
+    grep -q 'test.txt' "$work/out" || fail "$arguments: the help does not name test.txt"
+done
+
+# Another argument is no error: the program starts on the demo and is still running when
+# it is stopped.
+cp -r "$demo" "$work/demo"
+status=0
+(cd "$work/demo" && QT_QPA_PLATFORM=offscreen timeout 3 "$program" --frobnicate \
+    >"$work/out" 2>"$work/err") || status=$?
+((status == 124)) || fail "--frobnicate: the program ended with status $status: $(cat "$work/err")"
+echo "mctest command line: ok"
