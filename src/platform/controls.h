@@ -203,6 +203,9 @@ public:
 
 private:
     class Widget;
+    // The title bar of our own around m_widget where the desktop draws none. Declared first,
+    // so that it goes after m_widget, its child.
+    std::unique_ptr<QWidget> m_frame;
     std::unique_ptr<Widget> m_widget;
     QButtonGroup* m_optionGroup;
     ScaleMode m_scaleMode = ScaleMode::Twip;
