@@ -3,6 +3,7 @@
 
 #include "platform/fatalreport.h"
 #include "platform/fonts.h"
+#include "platform/palette.h"
 #include "platform/windowframe.h"
 #include "platform/windowhints.h"
 
@@ -121,6 +122,7 @@ void Control::setBackColor(const QColor& color) {
     palette.setColor(QPalette::Button, color);
     m_widget->setPalette(palette);
     m_widget->setAutoFillBackground(true);
+    keepTextReadable(m_widget, TextColor::Text);
 }
 
 // Label
@@ -139,11 +141,7 @@ void Label::setCaption(const QString& caption) {
         fitToText();
 }
 
-void Label::setForeColor(SystemColor) {
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Highlight));
-    m_label->setPalette(palette);
-}
+void Label::setForeColor(SystemColor) { keepTextReadable(m_label, TextColor::Highlight); }
 
 void Label::setWordWrap(bool wordWrap) {
     m_label->setWordWrap(wordWrap);
