@@ -350,16 +350,22 @@ e2e_close_box() {
 # program is found on screen by its background colour, and read over AT-SPI as on X11.
 
 # Starts weston and points the programs started after it at it. WESTON_WIN is weston's X
-# window, the size of the screen, in decimal as xdotool gives it. weston.log has the messages
-# of every client and the compositor both ways.
+# window, in decimal as xdotool gives it, a little smaller than the screen. weston.log has the
+# messages of every client and the compositor both ways.
 e2e_start_weston() {
-    weston --backend=x11-backend.so --socket=mctest-wayland --width=1024 --height=768 \
-        --use-pixman --idle-time=0 --no-config --log="$WORK/weston.log" --logger-scopes=log,proto \
-        >"$WORK/weston.out" 2>&1 &
+    # No panel, so that a stray click launches nothing.
+    printf '[shell]\npanel-position=none\nlocking=false\n' >"$WORK/weston.ini"
+    weston --backend=x11-backend.so --socket=mctest-wayland --width=1000 --height=740 \
+        --use-pixman --idle-time=0 --config="$WORK/weston.ini" --log="$WORK/weston.log" \
+        --logger-scopes=log,proto >"$WORK/weston.out" 2>&1 &
     E2E_WESTON=$!
     e2e_pids+=("$E2E_WESTON")
     e2e_poll e2e_weston_ready ||
         e2e_fail "weston did not start: $(cat "$WORK/weston.log" "$WORK/weston.out")"
+    # weston follows the pointer from the moment it enters its window; one that was there
+    # when the window appeared may never be seen to move.
+    timeout 10 xdotool mousemove 1010 750 sleep 0.1 mousemove 500 370 ||
+        e2e_fail "could not move the pointer"
     export WAYLAND_DISPLAY=mctest-wayland QT_QPA_PLATFORM=wayland
 }
 e2e_weston_ready() {
