@@ -37,3 +37,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== The start-up check as the file grows, against iconv (median of 15 rounds)"
 "$build/bench/check/check_bench" 15
+
+echo "== Peak memory on X11 and on Wayland (median of 5 rounds)"
+bash "$root/bench/platform-memory.sh" 5 mctest="$build/mctest"
