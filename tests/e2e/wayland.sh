@@ -3,7 +3,7 @@
 # The program on Wayland, under a nested weston that leaves title bars to its clients: every
 # way to maximize the window or make it full screen, from its title bar and from the
 # compositor, leaves it running at its size; then it still takes a question and ends with
-# status 0 on "Выход".
+# status 0 on "Выход", as it does on its title bar's close box.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_start_weston
@@ -58,5 +58,11 @@ e2e_expect_exit 0
 if grep -i -e wayland -e protocol "$WORK/stderr" >&2 || grep 'error(' "$WORK/weston.log" >&2; then
     e2e_fail "the Wayland connection reported trouble"
 fi
+
+# The title bar's close box, at its right end, is the window's: it ends the program with 0.
+e2e_start
+e2e_wait_caption 'Тест по географии'
+e2e_screen_click 407 -15
+e2e_expect_exit 0
 
 echo "e2e wayland: passed"
