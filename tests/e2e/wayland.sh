@@ -55,7 +55,8 @@ e2e_wait_caption 'Вопрос  2'
 e2e_screenshot question
 e2e_screen_click "${E2E_EXIT[@]}"
 e2e_expect_exit 0
-if grep -i -e wayland -e protocol "$WORK/stderr" >&2 || grep 'error(' "$WORK/weston.log" >&2; then
+# Qt's words for a protocol error or a lost connection, and the compositor's error event.
+if grep -E 'Wayland connection|: error [0-9]' "$WORK/stderr" >&2 || grep 'error(' "$WORK/weston.log" >&2; then
     e2e_fail "the Wayland connection reported trouble"
 fi
 
