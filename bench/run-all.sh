@@ -43,3 +43,6 @@ echo "== The proof sheet of tests with 12-megapixel photos, against the plain ch
 
 echo "== The code-page guess against uchardet on fortunes-ru in each code page"
 "$build/bench/encoding/encoding_bench"
+
+echo "== Peak memory on X11 and on Wayland (median of 5 rounds)"
+bash "$root/bench/platform-memory.sh" 5 mctest="$build/mctest"

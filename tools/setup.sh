@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config libwayland-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
     fonts-liberation fonts-dejavu-core

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fatalreport.h"
+#include "platform/windowhints.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -35,8 +36,11 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    platform::prepareDesktop();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mctest"));
+    // The Wayland app_id, by which the compositor finds the menu entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral("org.mctest.mctest"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     Form1 form;

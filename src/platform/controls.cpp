@@ -3,6 +3,9 @@
 
 #include "platform/fatalreport.h"
 #include "platform/fonts.h"
+#include "platform/palette.h"
+#include "platform/windowframe.h"
+#include "platform/windowhints.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -119,6 +122,7 @@ void Control::setBackColor(const QColor& color) {
     palette.setColor(QPalette::Button, color);
     m_widget->setPalette(palette);
     m_widget->setAutoFillBackground(true);
+    keepTextReadable(m_widget, TextColor::Text);
 }
 
 // Label
@@ -137,11 +141,7 @@ void Label::setCaption(const QString& caption) {
         fitToText();
 }
 
-void Label::setForeColor(SystemColor) {
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Highlight));
-    m_label->setPalette(palette);
-}
+void Label::setForeColor(SystemColor) { keepTextReadable(m_label, TextColor::Highlight); }
 
 void Label::setWordWrap(bool wordWrap) {
     m_label->setWordWrap(wordWrap);
@@ -291,6 +291,7 @@ Window::Window(const QString& name, int clientWidthTwips, int clientHeightTwips)
     m_widget->setObjectName(name);
     m_widget->setFixedSize(toPixels(clientWidthTwips), toPixels(clientHeightTwips));
     m_optionGroup->setExclusive(true);
+    keepFixedSize(m_widget.get());
 }
 
 Window::~Window() = default;
@@ -349,12 +350,19 @@ void Window::onKey(QKeyCombination key, std::function<void()> handler) {
 
 void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }
 
-void Window::show() { m_widget->show(); }
+void Window::show() {
+    if (!m_frame && needsOwnTitleBar())
+        m_frame = frameWindow(m_widget.get());
+    m_widget->window()->show();
+}
+
 void Window::polish() { m_widget->ensurePolished(); }
 
 void Window::unload() {
     m_widget->m_unloading = true;
     m_widget->close();
+    if (m_frame)
+        m_frame->close();
     if (!fatalReported())
         QCoreApplication::exit(0);
 }

@@ -75,6 +75,7 @@ public:
     void setTag(const QString& tag) { m_tag = tag; }
 
     void setFont(const Font& font);
+    // The text then takes the desktop's text colour where it reads on color, else black.
     void setBackColor(const QColor& color);
 
     QWidget* widget() const { return m_widget; }
@@ -96,6 +97,7 @@ public:
 
     QString caption() const;
     void setCaption(const QString& caption);
+    // The text in a system colour, in a shade that reads on the label's background.
     void setForeColor(SystemColor color);
     // With WordWrap the width stays and AutoSize fits the height to the text;
     // without it AutoSize fits both.
@@ -205,6 +207,9 @@ public:
 
 private:
     class Widget;
+    // The title bar of our own around m_widget where the desktop draws none. Declared first,
+    // so that it goes after m_widget, its child.
+    std::unique_ptr<QWidget> m_frame;
     std::unique_ptr<Widget> m_widget;
     QButtonGroup* m_optionGroup;
     ScaleMode m_scaleMode = ScaleMode::Twip;

@@ -344,3 +344,73 @@ e2e_ended() { ! e2e_running "$APP_PID"; }
 e2e_close_box() {
     timeout 10 "$E2E_PYTHON" "$E2E_DIR/closebox.py" "$WIN" || e2e_fail "close request failed"
 }
+
+# Wayland: a nested weston, with its X11 backend on the test's Xvfb and its socket in the
+# test's own XDG_RUNTIME_DIR. X input to weston's window reaches the Wayland clients; the
+# program is found on screen by its background colour, and read over AT-SPI as on X11.
+
+# Starts weston and points the programs started after it at it. WESTON_WIN is weston's X
+# window, in decimal as xdotool gives it, a little smaller than the screen. weston.log has the
+# messages of every client and the compositor both ways.
+e2e_start_weston() {
+    # No panel, so that a stray click launches nothing.
+    printf '[shell]\npanel-position=none\nlocking=false\n' >"$WORK/weston.ini"
+    weston --backend=x11-backend.so --socket=mctest-wayland --width=1000 --height=740 \
+        --use-pixman --idle-time=0 --config="$WORK/weston.ini" --log="$WORK/weston.log" \
+        --logger-scopes=log,proto >"$WORK/weston.out" 2>&1 &
+    E2E_WESTON=$!
+    e2e_pids+=("$E2E_WESTON")
+    e2e_poll e2e_weston_ready ||
+        e2e_fail "weston did not start: $(cat "$WORK/weston.log" "$WORK/weston.out")"
+    # weston follows the pointer from the moment it enters its window; one that was there
+    # when the window appeared may never be seen to move.
+    timeout 10 xdotool mousemove 1010 750 sleep 0.1 mousemove 500 370 ||
+        e2e_fail "could not move the pointer"
+    export WAYLAND_DISPLAY=mctest-wayland QT_QPA_PLATFORM=wayland
+}
+e2e_weston_ready() {
+    e2e_running "$E2E_WESTON" || return "$E2E_GIVE_UP"
+    [[ -S $XDG_RUNTIME_DIR/mctest-wayland ]] || return 1
+    WESTON_WIN=$(xwininfo -root -children 2>/dev/null |
+        awk '$2 == "\"Weston" && $3 == "Compositor" {print $1; exit}')
+    [[ -n $WESTON_WIN ]] && WESTON_WIN=$((WESTON_WIN))
+}
+
+# Takes a screenshot of the screen into $WORK/$1.png and sets E2E_CLIENT to the geometry of
+# the program's client area there, WxH+X+Y: the bounds of the background colour.
+e2e_screenshot() {
+    import -window root "$WORK/$1.png" || e2e_fail "no screenshot"
+    E2E_CLIENT=$(convert "$WORK/$1.png" -fill black +opaque 'rgb(128,255,128)' -format '%@' info: 2>/dev/null)
+}
+# Waits until the client area shows on screen whole, at its size, and sets E2E_X and E2E_Y to
+# its top left corner.
+e2e_wait_client() {
+    e2e_poll e2e_client_shown ||
+        e2e_fail "the window is not on screen at 422x395 (the background's bounds: $E2E_CLIENT)"
+    E2E_X=${E2E_CLIENT#*+}
+    E2E_Y=${E2E_X#*+}
+    E2E_X=${E2E_X%+*}
+}
+e2e_client_shown() {
+    e2e_alive || e2e_fail "the program ended while its window was awaited"
+    e2e_screenshot screen
+    [[ $E2E_CLIENT == 422x395+*+* ]]
+}
+
+# A left click at client-relative pixel x=$1, y=$2 of the window, found on screen first, as
+# the compositor places it; $3 clicks (2: a double click).
+e2e_screen_click() {
+    e2e_wait_client
+    timeout 10 xdotool mousemove "$((E2E_X + $1))" "$((E2E_Y + $2))" \
+        click --repeat "${3:-1}" --delay 80 1 || e2e_fail "could not click at $1,$2"
+}
+
+# The caption of the program's window, as the first line of its accessibility tree names it.
+e2e_read_caption() {
+    e2e_read_tree || return 1
+    E2E_CAPTION=$(head -n 1 <<<"$E2E_TREE" | cut -f 3)
+}
+e2e_caption_is() { e2e_read_caption && [[ $E2E_CAPTION == "$1" ]]; }
+e2e_wait_caption() {
+    e2e_poll e2e_caption_is "$1" || e2e_fail "caption is '$E2E_CAPTION', expected '$1'"
+}

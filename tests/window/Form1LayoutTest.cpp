@@ -137,15 +137,6 @@ TEST(Form1Layout, FontsAreInstalledFamiliesThatRenderCyrillic) {
     }
 }
 
-TEST(Form1Layout, QuestionTextIsDrawnInTheHighlightColour) {
-    Form1 form;
-    const QPalette palette = form.Label1.widget()->palette();
-    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        EXPECT_EQ(palette.color(group, QPalette::WindowText), highlight) << int(group);
-    EXPECT_NE(highlight, palette.color(QPalette::Window));
-}
-
 TEST(Form1Layout, WindowHasTheProgramIconWithASmallSize) {
     Form1 form;
     const QIcon icon = form.form.widget()->windowIcon();

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The program on Wayland, under a nested weston that leaves title bars to its clients: every
+# way to maximize the window or make it full screen, from its title bar and from the
+# compositor, leaves it running at its size; then it still takes a question and ends with
+# status 0 on "Выход", as it does on its title bar's close box.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+e2e_start_weston
+# X input goes to weston, which hands it to the client it has focused.
+WIN=$WESTON_WIN
+e2e_geography_test UTF-8
+
+# Each attempt is given time to act, then the client area must be on screen at its size.
+still_fixed() { # $1 the attempt
+    sleep 0.7
+    e2e_alive || e2e_fail "the program ended after $1"
+    e2e_wait_client
+}
+
+e2e_start
+e2e_wait_client
+# The compositor learns the desktop entry (the menu entry's name and icon) from the app_id.
+grep -q 'xdg_toplevel@[0-9]*\.set_app_id(.*"org\.mctest\.mctest")' "$WORK/weston.log" ||
+    e2e_fail "the window's app_id is not org.mctest.mctest"
+e2e_wait_caption 'Тест по географии'
+e2e_screenshot intro
+
+# The title bar, 30 px above the client area: a double click on it, and a click where Qt's
+# own title bar has its maximize button.
+e2e_screen_click 200 -15 2
+still_fixed "a double click on the title bar"
+e2e_screen_click 385 -15
+still_fixed "a click where a maximize button would be"
+
+# The compositor's own maximize and full-screen keys (weston's Super+Shift+M and F), on the
+# focused window.
+e2e_screen_click 200 300
+e2e_keys super+shift+m
+still_fixed "the compositor's maximize"
+e2e_screen_click 200 300
+e2e_keys super+shift+f
+still_fixed "the compositor's full screen"
+e2e_screenshot after-maximize
+
+# The keyboard still reaches the window: Return is Ok.
+e2e_keys Return
+e2e_wait_caption 'Вопрос  1'
+e2e_wait_control 'radio button' 'Париж ' showing
+# The second answer's row, under one line of question text.
+e2e_screen_click 26 $((E2E_LABEL_TOP + E2E_LINE_HEIGHT + 7 + E2E_ANSWER_HEIGHT + 7 + 14))
+e2e_wait_control 'radio button' 'Париж ' showing checked
+e2e_screen_click "${E2E_OK[@]}"
+e2e_wait_caption 'Вопрос  2'
+e2e_screenshot question
+e2e_screen_click "${E2E_EXIT[@]}"
+e2e_expect_exit 0
+# Qt's words for a protocol error or a lost connection, and the compositor's error event.
+if grep -E 'Wayland connection|: error [0-9]' "$WORK/stderr" >&2 || grep 'error(' "$WORK/weston.log" >&2; then
+    e2e_fail "the Wayland connection reported trouble"
+fi
+
+# The title bar's close box, at its right end, is the window's: it ends the program with 0.
+e2e_start
+e2e_wait_caption 'Тест по географии'
+e2e_screen_click 407 -15
+e2e_expect_exit 0
+
+echo "e2e wayland: passed"
