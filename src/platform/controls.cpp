@@ -205,12 +205,31 @@ bool Image::loadPicture(const QString& path) {
     if (!picture)
         return false;
     m_picture = std::move(picture);
-    m_label->clear();
+    renew();
     if (!m_stretch)
         m_label->resize(m_picture->ownSize);
     if (visible())
         render();
     return true;
+}
+
+// A screen reader keeps what it has once read of a control, and Qt tells it no more than
+// "showing" when the control is shown: a picture control it saw hidden, or without a picture,
+// it would go on taking for hidden, or for a text. Each picture is shown by a control of its
+// own, which the screen reader reads anew.
+void Image::renew() {
+    auto* label = new QLabel(m_label->parentWidget());
+    label->setObjectName(m_label->objectName());
+    label->setGeometry(m_label->geometry());
+    label->setAlignment(m_label->alignment());
+    label->setAccessibleName(m_label->accessibleName());
+    label->setPalette(m_label->palette());
+    label->setAutoFillBackground(m_label->autoFillBackground());
+    label->stackUnder(m_label);
+    label->setVisible(!m_label->isHidden());
+    delete m_label;
+    m_label = label;
+    m_widget = label;
 }
 
 void Image::setStretch(bool stretch) {

@@ -129,6 +129,7 @@ public:
 private:
     void resized() override;
     void render();
+    void renew();
 
     QLabel* m_label;
     std::optional<PictureFile> m_picture;

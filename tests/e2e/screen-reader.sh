@@ -99,6 +99,13 @@ expect_said 'Три вопроса, по одному ответу на кажд
 e2e_keys Return
 e2e_wait_title 'Вопрос  1'
 expect_said 'Столица Франции?'
+# Orca's flat review: no picture on this question, the answers follow the text.
+e2e_keys KP_Subtract
+expect_said 'Entering flat review'
+e2e_keys KP_Page_Up
+expect_said 'not selected Лондон'
+e2e_keys KP_Subtract
+expect_said 'Leaving flat review'
 e2e_keys 3
 expect_said 'Лион'
 expect_said 'selected radio button'
@@ -106,8 +113,7 @@ e2e_keys Return
 
 e2e_wait_title 'Вопрос  2'
 expect_said 'Какого цвета этот флаг?'
-# Orca's flat review finds the picture by its name, on the line between the text and the
-# answers.
+# Here the picture is found by its name, on the line between the text and the answers.
 e2e_keys KP_Subtract
 expect_said 'Entering flat review'
 e2e_keys KP_Page_Up

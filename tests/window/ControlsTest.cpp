@@ -316,8 +316,20 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel.window.widget());
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Вопрос  1"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel.image.widget())->role(),
-              QAccessible::Graphic);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(panel.image.widget());
+    EXPECT_EQ(shown->role(), QAccessible::Graphic);
+    // Another picture is another object to a screen reader, which would otherwise go on with
+    // what it read of the first; named and placed as the first, and as visible.
+    const QAccessible::Id first = QAccessible::uniqueId(shown);
+    const QRect place = panel.image.widget()->geometry();
+    ASSERT_TRUE(panel.image.loadPicture(folder.writePicture(QStringLiteral("b.png"), 50, 30)));
+    shown = QAccessible::queryAccessibleInterface(panel.image.widget());
+    EXPECT_NE(QAccessible::uniqueId(shown), first);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Рисунок"));
+    EXPECT_EQ(shown->role(), QAccessible::Graphic);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_EQ(panel.image.widget()->geometry(), place);
+    EXPECT_EQ(panel.image.widget()->objectName(), QStringLiteral("Image1"));
 
     // The state follows the control.
     panel.options[1]->click();
