@@ -149,8 +149,12 @@ e2e_keys Return
 
 e2e_wait_title 'Результат'
 expect_said 'Результаты тестирования: Всего баллов: 2 Удовлетворительно'
-e2e_keys Return
+# Enter ends the test. The key is let go only once the program has ended: Qt's bridge keeps
+# a copy of each key until the screen reader has answered for it, and never frees one still
+# waiting when the program ends, a leak inside Qt that the sanitizer run would report.
+timeout 10 xdotool keydown Return || e2e_fail "could not press Return"
 e2e_expect_exit 0
+timeout 10 xdotool keyup Return || true
 e2e_running "$ORCA_PID" || orca_ended
 
 echo "e2e screen-reader: passed"
