@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
-    dbus-daemon at-spi2-core python3-dbus
+    dbus-daemon at-spi2-core python3-dbus python3-speechd
     clang libclang-rt-14-dev llvm
     desktop-file-utils
     weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra

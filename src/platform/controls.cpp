@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/controls.h"
 
+#include "platform/accessibility.h"
 #include "platform/fatalreport.h"
 #include "platform/fonts.h"
 #include "platform/palette.h"
@@ -11,27 +12,42 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QIcon>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 #include <cmath>
+#include <map>
 
 namespace platform {
 
-// The top-level widget; it only turns the close box into the program's own handler.
+// The top-level widget; it turns the close box and the window's keys into the program's
+// own handlers.
 class Window::Widget : public QWidget {
 public:
     Widget() : QWidget(nullptr, windowFlags()) {}
 
     std::function<void()> closeBox;
+    std::map<int, std::function<void()>> keys;
 
 protected:
+    // A key reaches the window when the focused control has not used it, and only after the
+    // accessibility bridge has offered it to a screen reader, which may keep its own
+    // commands (the keypad, its modifier with a digit). A shortcut would take it before both.
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto key = keys.find(event->keyCombination().toCombined());
+        if (key == keys.end()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!event->isAutoRepeat())
+            dispatch(key->second);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (!m_unloading && closeBox) {
             event->ignore();
@@ -114,6 +130,12 @@ void Control::setEnabled(bool enabled) { m_widget->setEnabled(enabled); }
 bool Control::hasFocus() const { return m_widget->hasFocus(); }
 void Control::setFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
 
+void Control::setAccessibleName(const QString& name) { m_widget->setAccessibleName(name); }
+
+void Control::setAccessibleDescription(const QString& description) {
+    m_widget->setAccessibleDescription(description);
+}
+
 void Control::setFont(const Font& font) { m_widget->setFont(resolveFont(font)); }
 
 void Control::setBackColor(const QColor& color) {
@@ -131,6 +153,9 @@ Label::Label(Window& window, const QString& name)
     : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextFormat(Qt::PlainText);
+    // The program may give the text the focus, for a screen reader to read it; it is no Tab
+    // stop.
+    m_label->setFocusPolicy(Qt::ClickFocus);
 }
 
 QString Label::caption() const { return m_label->text(); }
@@ -180,13 +205,31 @@ bool Image::loadPicture(const QString& path) {
     if (!picture)
         return false;
     m_picture = std::move(picture);
-    m_label->clear();
-    m_label->setAccessibleName(QFileInfo(m_picture->path).fileName());
+    renew();
     if (!m_stretch)
         m_label->resize(m_picture->ownSize);
     if (visible())
         render();
     return true;
+}
+
+// A screen reader keeps what it has once read of a control, and Qt tells it no more than
+// "showing" when the control is shown: a picture control it saw hidden, or without a picture,
+// it would go on taking for hidden, or for a text. Each picture is shown by a control of its
+// own, which the screen reader reads anew.
+void Image::renew() {
+    auto* label = new QLabel(m_label->parentWidget());
+    label->setObjectName(m_label->objectName());
+    label->setGeometry(m_label->geometry());
+    label->setAlignment(m_label->alignment());
+    label->setAccessibleName(m_label->accessibleName());
+    label->setPalette(m_label->palette());
+    label->setAutoFillBackground(m_label->autoFillBackground());
+    label->stackUnder(m_label);
+    label->setVisible(!m_label->isHidden());
+    delete m_label;
+    m_label = label;
+    m_widget = label;
 }
 
 void Image::setStretch(bool stretch) {
@@ -257,8 +300,11 @@ void OptionButton::onClick(std::function<void()> handler) {
 }
 
 void OptionButton::click() {
-    if (visible() && enabled())
-        m_button->click();
+    if (!visible() || !enabled())
+        return;
+    // As a click by the mouse does, and a screen reader then says the answer chosen.
+    m_button->setFocus(Qt::OtherFocusReason);
+    m_button->click();
 }
 
 bool OptionButton::captionFits() const { return m_button->sizeHint().width() <= m_button->width(); }
@@ -288,6 +334,7 @@ void CommandButton::click() {
 
 Window::Window(const QString& name, int clientWidthTwips, int clientHeightTwips)
     : m_widget(std::make_unique<Widget>()), m_optionGroup(new QButtonGroup(m_widget.get())) {
+    exposeWindowsAsFrames();
     m_widget->setObjectName(name);
     m_widget->setFixedSize(toPixels(clientWidthTwips), toPixels(clientHeightTwips));
     m_optionGroup->setExclusive(true);
@@ -341,11 +388,7 @@ void Window::setTabOrder(std::initializer_list<const Control*> order) {
 }
 
 void Window::onKey(QKeyCombination key, std::function<void()> handler) {
-    auto* shortcut = new QShortcut(QKeySequence(key), m_widget.get());
-    shortcut->setContext(Qt::WindowShortcut);
-    shortcut->setAutoRepeat(false);
-    QObject::connect(shortcut, &QShortcut::activated, shortcut,
-                     [handler = std::move(handler)] { dispatch(handler); });
+    m_widget->keys[key.toCombined()] = std::move(handler);
 }
 
 void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }

@@ -77,6 +77,10 @@ public:
     void setFont(const Font& font);
     // The text then takes the desktop's text colour where it reads on color, else black.
     void setBackColor(const QColor& color);
+    // What a screen reader calls a control that shows no text of its own, and what it reads
+    // after a control's name when the control takes the focus.
+    void setAccessibleName(const QString& name);
+    void setAccessibleDescription(const QString& description);
 
     QWidget* widget() const { return m_widget; }
 
@@ -129,6 +133,7 @@ public:
 private:
     void resized() override;
     void render();
+    void renew();
 
     QLabel* m_label;
     std::optional<PictureFile> m_picture;
@@ -191,7 +196,7 @@ public:
 
     // Keyboard focus follows the controls in this order.
     void setTabOrder(std::initializer_list<const Control*> order);
-    // A key pressed anywhere in the window.
+    // A key pressed anywhere in the window that the focused control does not use.
     void onKey(QKeyCombination key, std::function<void()> handler);
     // Runs when the user closes the window by its close box.
     void onCloseBox(std::function<void()> handler);

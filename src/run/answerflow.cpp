@@ -7,14 +7,17 @@
 #include <Qt>
 
 // The Ok button by its phase, kept as text in its Tag: "0" the intro, "1" a question,
-// "2" the result.
+// "2" the result. Each new question and the result put the focus on their text, so that a
+// screen reader reads it out; disabling Ok would otherwise pass the focus on to "Выход",
+// where a Space meant for the answers ends the test.
 void Form1::Command1_Click() {
     const QString phase = Command1.tag();
     if (phase == QLatin1String("0")) {
+        Command1.setAccessibleDescription(QString());
         Command1.setEnabled(false);
         resetForm();
         voprosToScr();
-        focusFirstAnswer();
+        Label1.setFocus();
         Command1.setTag(QStringLiteral("1"));
         Command1.setCaption(QStringLiteral("Дальше"));
     } else if (phase == QLatin1String("1")) {
@@ -31,24 +34,14 @@ void Form1::Command1_Click() {
             Command1.setTag(QStringLiteral("2"));
             Command1.setEnabled(true);
             itog();
-            Command1.setFocus();
+            Label1.setFocus();
         } else {
             voprosToScr();
-            focusFirstAnswer();
+            Label1.setFocus();
         }
     } else if (phase == QLatin1String("2")) {
         form.unload();
     }
-}
-
-// Disabling Ok passes the keyboard focus on to "Выход", where a Space meant for the answers
-// would end the test; the focus goes to the answers instead.
-void Form1::focusFirstAnswer() {
-    for (int i = 1; i <= 4; ++i)
-        if (Option(i).visible()) {
-            Option(i).setFocus();
-            return;
-        }
 }
 
 void Form1::Option_Click(int k) {

@@ -20,6 +20,9 @@ void Form1::Initialize() {
     Command1.setTag(QStringLiteral("0"));
     Label1.setWordWrap(true);
     Label1.setAutoSize(true);
+    // Ok takes the focus when the window opens, and a screen reader reads the description
+    // with it.
+    Command1.setAccessibleDescription(Label1.caption());
 }
 
 void Form1::Command2_Click() { form.unload(); }

@@ -32,6 +32,7 @@ Form1::Form1()
     Label1.setForeColor(platform::SystemColor::Highlight);
 
     Image1.move(120, 720, 6015, 1935);
+    Image1.setAccessibleName(QStringLiteral("Рисунок к вопросу"));
 
     const int optionTops[] = {2880, 3360, 3840, 4320};
     for (int i = 1; i <= 4; ++i) {

@@ -68,5 +68,4 @@ public:
 
 private:
     void connectEvents();
-    void focusFirstAnswer();
 };

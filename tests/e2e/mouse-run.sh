@@ -37,14 +37,14 @@ e2e_click "${E2E_OK[@]}"
 e2e_wait_title 'Вопрос  1'
 e2e_wait_control label 'Столица Франции? ' showing
 e2e_wait_control 'radio button' 'Лион ' showing
-e2e_expect_no_control graphic flag.png showing
+e2e_expect_no_control graphic 'Рисунок к вопросу' showing
 click_disabled_ok
 choose 2 "$under_text" 'Париж '
 e2e_wait_control 'push button' Дальше showing enabled
 e2e_click "${E2E_OK[@]}"
 
 e2e_wait_title 'Вопрос  2'
-e2e_wait_control graphic flag.png showing
+e2e_wait_control graphic 'Рисунок к вопросу' showing
 e2e_wait_control 'radio button' 'Синий ' showing
 click_disabled_ok
 choose 1 "$under_picture" 'Красный '
@@ -52,7 +52,7 @@ e2e_click "${E2E_OK[@]}"
 
 e2e_wait_title 'Вопрос  3'
 e2e_wait_control 'radio button' 'Дон ' showing
-e2e_expect_no_control graphic flag.png showing
+e2e_expect_no_control graphic 'Рисунок к вопросу' showing
 click_disabled_ok
 # The last answer clicked is the one that counts.
 choose 1 "$under_text" 'Волга '

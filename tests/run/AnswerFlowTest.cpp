@@ -160,27 +160,52 @@ TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     EXPECT_FALSE(form.form.widget()->isVisible());
 }
 
-TEST(AnswerFlow, AfterOkTheFocusIsOnTheAnswersNotOnExit) {
+TEST(AnswerFlow, EachNewTextTakesTheFocusAndExitNeverDoes) {
     RunningTest run(threeQuestions);
     ASSERT_TRUE(run.started());
     Form1& form = run.form();
     form.form.widget()->activateWindow();
-    form.Command1.setFocus();
+    // The intro: Ok has the focus and tells a screen reader the description.
+    EXPECT_TRUE(form.Command1.hasFocus());
+    const auto okDescription = [&] {
+        return form.Command1.widget()->accessibleDescription();
+    };
+    EXPECT_EQ(okDescription(), QStringLiteral("Описание\r\n"));
     run.press(Qt::Key_Space);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
-    // A Space now chooses the first answer; it does not press "Выход".
+    EXPECT_TRUE(form.Label1.hasFocus());
+    EXPECT_EQ(okDescription(), QString());
+    // A Space on the question does not press "Выход", nor choose anything.
     run.press(Qt::Key_Space);
     EXPECT_TRUE(form.form.widget()->isVisible());
+    EXPECT_FALSE(form.Command1.enabled());
+    // Tab goes on to the first answer, as the design's Tab order begins.
+    run.press(Qt::Key_Tab);
+    EXPECT_TRUE(form.Option1.hasFocus());
+    run.press(Qt::Key_Space);
     EXPECT_TRUE(form.Option1.value());
     run.press(Qt::Key_Return);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  2"));
-    EXPECT_TRUE(form.Option1.hasFocus());
+    EXPECT_TRUE(form.Label1.hasFocus());
 
-    run.press(Qt::Key_1);
-    run.press(Qt::Key_Return);
-    run.press(Qt::Key_1);
+    // Chosen by key, the answer takes the focus; a key with no answer leaves it.
+    run.press(Qt::Key_2);
+    EXPECT_TRUE(form.Option2.hasFocus());
+    run.press(Qt::Key_3);
+    EXPECT_TRUE(form.Option2.hasFocus());
+    // Ok pressed from the focused Ok, which is disabled on the way.
+    form.Command1.setFocus();
+    run.press(Qt::Key_Space);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  3"));
+    EXPECT_TRUE(form.Label1.hasFocus());
+    run.press(Qt::Key_4, Qt::KeypadModifier);
+    EXPECT_TRUE(form.Option4.hasFocus());
     run.press(Qt::Key_Return);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
-    // On the result the focus is on Ok, so that Space ends the test as Enter does.
-    EXPECT_TRUE(form.Command1.hasFocus());
+    EXPECT_TRUE(form.Label1.hasFocus());
+    // Space on the result ends nothing; Enter ends the test.
+    run.press(Qt::Key_Space);
+    EXPECT_TRUE(form.form.widget()->isVisible());
+    run.press(Qt::Key_Return);
+    EXPECT_FALSE(form.form.widget()->isVisible());
 }

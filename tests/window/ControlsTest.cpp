@@ -9,7 +9,9 @@
 
 #include <QAccessible>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -69,6 +71,16 @@ struct Panel {
 };
 
 using Values = std::array<bool, 4>;
+
+// Holds back every key as it comes from the window system, as the accessibility bridge does
+// while it asks a screen reader whether the key is one of its own commands.
+class KeyFilter : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->spontaneous() &&
+               (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease);
+    }
+};
 
 } // namespace
 
@@ -155,6 +167,53 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
         }
 }
 
+TEST(Controls, WindowKeysAreTheKeysNoControlUsesAndComeAfterTheApplicationsFilter) {
+    Panel panel;
+    int ones = 0;
+    int spaces = 0;
+    panel.window.onKey(QKeyCombination(Qt::Key_1), [&] { ++ones; });
+    panel.window.onKey(QKeyCombination(Qt::Key_Space), [&] { ++spaces; });
+    panel.show();
+    QWidget* window = panel.window.widget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    panel.options[1]->setFocus();
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_1);
+    EXPECT_EQ(ones, 1);
+    // Space is the focused answer's own key: it chooses the answer and never reaches the window.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(spaces, 0);
+    EXPECT_EQ(panel.values(), (Values{false, true, false, false}));
+
+    // A key the filter holds back does nothing...
+    KeyFilter filter;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QTest::keyClick(window->windowHandle(), Qt::Key_1);
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    EXPECT_EQ(ones, 1);
+    // ...until it is passed on, posted to the focused control as the bridge posts it.
+    const auto post = [&](bool autoRepeat) {
+        QCoreApplication::postEvent(panel.options[1]->widget(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier,
+                                                  QStringLiteral("1"), autoRepeat));
+        QCoreApplication::sendPostedEvents();
+    };
+    post(false);
+    EXPECT_EQ(ones, 2);
+    // A key held down acts once.
+    post(true);
+    EXPECT_EQ(ones, 2);
+
+    // click() takes the focus, as a click by the mouse does; not while hidden.
+    panel.options[3]->click();
+    EXPECT_TRUE(panel.options[3]->hasFocus());
+    panel.options[2]->setVisible(false);
+    panel.options[2]->click();
+    EXPECT_TRUE(panel.options[3]->hasFocus());
+    EXPECT_TRUE(panel.reports.reports().isEmpty());
+}
+
 TEST(Controls, WrappingLabelKeepsItsWidthAndFitsItsHeightToTheText) {
     Panel panel;
     platform::Label& label = panel.label;
@@ -203,6 +262,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     TestFolder folder;
     Panel panel;
     const QString picture = folder.writePicture(QStringLiteral("sub/Pic.PNG"), 50, 30);
+    panel.window.setCaption(QStringLiteral("Вопрос  1"));
+    panel.image.setAccessibleName(QStringLiteral("Рисунок"));
     ASSERT_TRUE(panel.image.loadPicture(picture));
     panel.image.setVisible(true);
     panel.label.setCaption(QStringLiteral("Сколько будет 2+2?"));
@@ -222,7 +283,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
         bool checked;
     } cases[] = {
         {"label", panel.label, QStringLiteral("Сколько будет 2+2?"), false, false, false},
-        {"picture", panel.image, QStringLiteral("Pic.PNG"), false, false, false},
+        // Named as the program names it, not by its file.
+        {"picture", panel.image, QStringLiteral("Рисунок"), false, false, false},
         {"chosen answer", *panel.options[0], QStringLiteral("Четыре"), false, false, true},
         {"other answer", *panel.options[1], QStringLiteral("Ответ 2"), false, false, false},
         {"hidden answer", *panel.options[2], QStringLiteral("Ответ 3"), true, false, false},
@@ -249,6 +311,25 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
             }
         }
     }
+
+    // The window is a frame named by its caption, as a desktop's application windows are.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel.window.widget());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Вопрос  1"));
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(panel.image.widget());
+    EXPECT_EQ(shown->role(), QAccessible::Graphic);
+    // Another picture is another object to a screen reader, which would otherwise go on with
+    // what it read of the first; named and placed as the first, and as visible.
+    const QAccessible::Id first = QAccessible::uniqueId(shown);
+    const QRect place = panel.image.widget()->geometry();
+    ASSERT_TRUE(panel.image.loadPicture(folder.writePicture(QStringLiteral("b.png"), 50, 30)));
+    shown = QAccessible::queryAccessibleInterface(panel.image.widget());
+    EXPECT_NE(QAccessible::uniqueId(shown), first);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Рисунок"));
+    EXPECT_EQ(shown->role(), QAccessible::Graphic);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_EQ(panel.image.widget()->geometry(), place);
+    EXPECT_EQ(panel.image.widget()->objectName(), QStringLiteral("Image1"));
 
     // The state follows the control.
     panel.options[1]->click();

@@ -162,12 +162,12 @@ TEST(Form1Layout, TabMovesFocusInDesignOrder) {
 
     const std::vector<const platform::Control*> order = {
         &form.Option1, &form.Option2, &form.Option3, &form.Command1, &form.Command2, &form.Option4};
-    // The chain itself, past the label, the picture and the window, which take no focus.
+    // The chain itself, past the label, the picture and the window, which are no Tab stops.
     QWidget* widget = form.Option1.widget();
     for (std::size_t i = 1; i <= order.size(); ++i) {
         do
             widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus);
+        while (!(widget->focusPolicy() & Qt::TabFocus));
         EXPECT_EQ(widget, order[i % order.size()]->widget()) << "after " << i;
     }
 

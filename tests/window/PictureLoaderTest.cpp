@@ -264,7 +264,6 @@ TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
         ASSERT_TRUE(image.loadPicture(folder.filePath("whole.png")));
         EXPECT_FALSE(image.loadPicture(c.path)) << c.name;
         EXPECT_EQ(QSize(image.width(), image.height()), QSize(37, 23)) << c.name;
-        EXPECT_EQ(image.widget()->accessibleName(), QStringLiteral("whole.png")) << c.name;
         image.setVisible(true);
         EXPECT_TRUE(image.visible()) << c.name;
         EXPECT_EQ(qobject_cast<QLabel*>(image.widget())->pixmap().size(), QSize(37, 23)) << c.name;
