@@ -26,13 +26,15 @@ for field in Pre-Depends Recommends Suggests Conflicts Breaks Replaces Provides;
     [[ -z $(dpkg-deb -f "$deb" "$field") ]] || fail "unexpected $field"
 done
 
-# The dependencies: names only, each one of Debian's Qt, image-plugin or font packages.
+# The dependencies: names only, each one of Debian's Qt, image-plugin or font packages, or a
+# library the picture loader decodes with.
 depends=$(dpkg-deb -f "$deb" Depends)
 mapfile -t needs < <(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//; s/|.*//; s/ //g' | grep .)
 ((${#needs[@]} > 0)) || fail "no dependencies"
 for package in "${needs[@]}"; do
-    [[ $package == libqt6* || $package == qt6-* || $package == fonts-* ]] ||
-        fail "dependency $package is no Qt, image-plugin or font package"
+    [[ $package == libqt6* || $package == qt6-* || $package == fonts-* ||
+        $package == libwebp7 || $package == libtiff6 || $package == libgif7 ]] ||
+        fail "dependency $package is no Qt, image-plugin, font or picture-decoder package"
     dpkg-query -W "$package" >/dev/null 2>&1 || apt-cache show "$package" >/dev/null 2>&1 ||
         fail "dependency $package is no Debian package"
 done
