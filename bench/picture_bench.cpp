@@ -370,6 +370,7 @@ QByteArray converted(const QStringList& command, const QString& out) {
 
 // The pictures' file sizes, by case.
 std::map<std::string, qint64> makeFixture(const QString& root) {
+    QDir().mkpath(root);
     const QImage photo = photoLike(4000, 3000, 1, 90, 6);
     const QByteArray jpeg = encoded(photo, "jpeg", 90);
     const QString png = root + QStringLiteral("/photo.png");
@@ -669,6 +670,19 @@ void printSummary(const CollectingReporter& times, const std::string& statistic,
     std::printf("target: step/own <= 1.25 where the format has its own scaling decoder\n");
 }
 
+// The whole peak memory of the format's own decoder.
+double ownPeakKiB(const std::vector<std::string>& command) {
+    QStringList arguments{QStringLiteral("--own")};
+    for (const std::string& arg : command)
+        arguments.append(QString::fromStdString(arg));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return std::nan("");
+    const QByteArray out = child.readAllStandardOutput();
+    return out.startsWith("peak_kib ") ? out.mid(9).trimmed().toDouble() : std::nan("");
+}
+
 void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) {
     const Fresh baseline = medianChildRun(QStringLiteral("none-step"), root, QSize(1, 1));
     std::printf("\nIn a process of its own per case, medians of %d: the extra over the step "
@@ -693,7 +707,7 @@ void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) 
         if (own.empty())
             std::printf(" %9s", "");
         else
-            std::printf(" %5.2f MiB", static_cast<double>(spawnQuiet(own).peakKiB) / 1024.0);
+            std::printf(" %5.2f MiB", ownPeakKiB(own) / 1024.0);
         std::printf(" |");
         for (const Fresh& fresh : runs)
             std::printf(" %5.1f ms", fresh.firstMs - baseline.firstMs);
@@ -706,6 +720,13 @@ void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The format's own decoder, started from a small process: a child started from this one
+    // would count this one's pictures in its peak, which it takes over until it runs its own.
+    if (argc > 2 && std::string(argv[1]) == "--own") {
+        const Spawned run = spawnQuiet(std::vector<std::string>(argv + 2, argv + argc));
+        std::printf("peak_kib %ld\n", run.peakKiB);
+        return run.peakKiB < 0 ? EXIT_FAILURE : EXIT_SUCCESS;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TIFF through libtiff: the first page, a strip or a tile at a time in libtiff's RGBA, or a
-// row at a time where the whole image is one large compressed strip.
+// TIFF through libtiff: the first page, a row at a time where its samples are plain 8-bit
+// grey or RGB, else a strip or a tile at a time in libtiff's RGBA.
 #include "platform/decoders.h"
 #include "platform/rowscaler.h"
 
@@ -16,8 +16,8 @@ namespace platform {
 
 namespace {
 
-// A strip larger than this is read a row at a time where libtiff can.
-constexpr qint64 stripBytes = 1 << 20;
+// A tile larger than this is left to Qt's plugin.
+constexpr qint64 tileBytes = 16 << 20;
 
 struct Source {
     QIODevice* device;
@@ -97,18 +97,21 @@ QRgb fromAbgr(std::uint32_t abgr) {
                  static_cast<int>(TIFFGetB(abgr)), static_cast<int>(TIFFGetA(abgr)));
 }
 
-// A raster libtiff filled bottom-up, its row of image row `top + i` at `rows - 1 - i`.
-void addRaster(RowScaler& scaler, std::vector<std::uint32_t>& raster, int rasterWidth, int rows,
-               int top, int left, int width, int validRows) {
+// A raster of libtiff's RGBA, rows top-down: image row `top + i` at row i.
+void addRaster(RowScaler& scaler, const std::vector<std::uint32_t>& raster, int top, int left,
+               int width, int rows) {
     std::vector<QRgb> row(static_cast<size_t>(width));
-    for (int i = 0; i < validRows; ++i) {
-        const std::uint32_t* in =
-            raster.data() + static_cast<size_t>(rows - 1 - i) * static_cast<size_t>(rasterWidth);
+    for (int i = 0; i < rows; ++i) {
+        const std::uint32_t* in = raster.data() + static_cast<size_t>(i) * size_t(width);
         for (int x = 0; x < width; ++x)
             row[static_cast<size_t>(x)] = fromAbgr(in[x]);
         scaler.addRow(top + i, left, row.data(), width);
     }
 }
+
+struct EndRgba {
+    void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
+};
 
 // The sample layouts read a row at a time: 8 bits a sample, grey or RGB, with or without
 // alpha, interleaved, not subsampled.
@@ -190,23 +193,38 @@ DecodeResult decode(QIODevice& file, QSize size) {
     const bool associated = hasAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
     RowScaler scaler(picture->size, size, true, !hasAlpha);
 
+    // libtiff's RGBA reader asked for the file's own orientation turns nothing: the rows
+    // come as stored, and the small image is turned afterwards.
+    TIFFRGBAImage rgba{};
+    if (!TIFFRGBAImageBegin(&rgba, tiff.get(), 1, message) || source.failed)
+        return {};
+    const std::unique_ptr<TIFFRGBAImage, EndRgba> ending(&rgba);
+    rgba.req_orientation = rgba.orientation;
+    // width x rows of the image from (left, top).
+    const auto piece = [&](std::vector<std::uint32_t>& raster, int left, int top, int pieceWidth,
+                           int rows) {
+        rgba.col_offset = left;
+        rgba.row_offset = top;
+        if (!TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(pieceWidth), std::uint32_t(rows)) ||
+            source.failed)
+            return false;
+        addRaster(scaler, raster, top, left, pieceWidth, rows);
+        return true;
+    };
+
     if (TIFFIsTiled(tiff.get())) {
         std::uint32_t tileWidth = 0;
         std::uint32_t tileHeight = 0;
         TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight);
-        if (tileWidth == 0 || tileHeight == 0 || qint64(tileWidth) * tileHeight * 4 > stripBytes * 16)
+        if (tileWidth == 0 || tileHeight == 0 || qint64(tileWidth) * tileHeight * 4 > tileBytes)
             return {Decoded::NotHandled, {}};
         std::vector<std::uint32_t> raster(size_t(tileWidth) * tileHeight);
-        for (std::uint32_t top = 0; top < std::uint32_t(height); top += tileHeight)
-            for (std::uint32_t left = 0; left < std::uint32_t(width); left += tileWidth) {
-                if (!TIFFReadRGBATileExt(tiff.get(), left, top, raster.data(), 1) ||
-                    source.failed)
+        for (int top = 0; top < height; top += int(tileHeight))
+            for (int left = 0; left < width; left += int(tileWidth))
+                if (!piece(raster, left, top, std::min(int(tileWidth), width - left),
+                           std::min(int(tileHeight), height - top)))
                     return {};
-                addRaster(scaler, raster, int(tileWidth), int(tileHeight), int(top), int(left),
-                          std::min<int>(int(tileWidth), width - int(left)),
-                          std::min<int>(int(tileHeight), height - int(top)));
-            }
         return {Decoded::Done, scaler.result()};
     }
 
@@ -215,8 +233,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::uint32_t(height));
     std::uint16_t photometric = 0;
     std::uint16_t samples = 0;
-    if (qint64(rowsPerStrip) * width * 4 > stripBytes &&
-        readsByScanline(tiff.get(), photometric, samples, extra)) {
+    if (readsByScanline(tiff.get(), photometric, samples, extra)) {
         if (!readScanlines(tiff.get(), source, picture->size, scaler, photometric, samples,
                            associated))
             return {};
@@ -224,12 +241,9 @@ DecodeResult decode(QIODevice& file, QSize size) {
     }
     // Otherwise a strip at a time: a large strip of another layout costs its own size.
     std::vector<std::uint32_t> raster(size_t(width) * rowsPerStrip);
-    for (std::uint32_t top = 0; top < std::uint32_t(height); top += rowsPerStrip) {
-        if (!TIFFReadRGBAStripExt(tiff.get(), top, raster.data(), 1) || source.failed)
+    for (int top = 0; top < height; top += int(rowsPerStrip))
+        if (!piece(raster, 0, top, width, std::min(int(rowsPerStrip), height - top)))
             return {};
-        const int rows = std::min<int>(int(rowsPerStrip), height - int(top));
-        addRaster(scaler, raster, width, rows, int(top), 0, width, rows);
-    }
     return {Decoded::Done, scaler.result()};
 }
 
