@@ -104,7 +104,7 @@ struct DeleteDecoder {
 QImage decodeBitstream(QIODevice& file, qint64 from, qint64 to, QSize size) {
     if (!file.seek(from))
         return {};
-    QByteArray chunk = file.read(std::min<qint64>(to - from, 64));
+    QByteArray chunk = file.read(std::min<qint64>(to - from, 4096));
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return {};
@@ -128,6 +128,17 @@ QImage decodeBitstream(QIODevice& file, qint64 from, qint64 to, QSize size) {
     config.options.use_scaling = 1;
     config.options.scaled_width = size.width();
     config.options.scaled_height = size.height();
+    if (config.input.format == 2) {
+        // Lossless: libwebp keeps every byte it is given and the whole ARGB image whichever
+        // way it is fed; fed in pieces it copies what it has at every piece.
+        chunk += file.read(to - from - chunk.size());
+        if (chunk.size() != to - from)
+            return {};
+        return WebPDecode(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+                          static_cast<size_t>(chunk.size()), &config) == VP8_STATUS_OK
+                   ? image
+                   : QImage();
+    }
     const std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder)
         return {};
