@@ -21,7 +21,6 @@ constexpr qint64 tileBytes = 16 << 20;
 
 struct Source {
     QIODevice* device;
-    bool failed = false; // libtiff said the file is not sound
 };
 
 tmsize_t readProc(thandle_t handle, void* into, tmsize_t size) {
@@ -48,11 +47,9 @@ toff_t sizeProc(thandle_t handle) {
 int mapProc(thandle_t, void**, toff_t*) { return 0; }
 void unmapProc(thandle_t, void*, toff_t) {}
 
-int onError(TIFF*, void* source, const char*, const char*, va_list) {
-    static_cast<Source*>(source)->failed = true;
-    return 1;
-}
-int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// libtiff reports some faults it reads past (a tile's byte count too large, say), as Qt's
+// plugin does; a fault that spoils the pixels fails the read that meets it.
+int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct CloseTiff {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -61,8 +58,8 @@ using Tiff = std::unique_ptr<TIFF, CloseTiff>;
 
 Tiff open(Source& source) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &onError, &source);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &onWarning, &source);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &quiet, nullptr);
     // "m": no memory mapping, the file is read through the device.
     Tiff tiff(TIFFClientOpenExt("picture", "rm", &source, &readProc, &writeProc, &seekProc,
                                 &closeProc, &sizeProc, &mapProc, &unmapProc, options));
@@ -86,7 +83,7 @@ std::optional<StoredPicture> readHeader(TIFF* tiff) {
 std::optional<StoredPicture> header(QIODevice& file) {
     Source source{&file};
     const Tiff tiff = open(source);
-    if (!tiff || source.failed)
+    if (!tiff)
         return std::nullopt;
     return readHeader(tiff.get());
 }
@@ -138,7 +135,7 @@ bool readsByScanline(TIFF* tiff, std::uint16_t& photometric, std::uint16_t& samp
            (samples == colours || (samples == colours + 1 && extra == 1));
 }
 
-bool readScanlines(TIFF* tiff, const Source& source, QSize stored, RowScaler& scaler,
+bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler,
                    std::uint16_t photometric, std::uint16_t samples, bool associated) {
     std::vector<unsigned char> line(static_cast<size_t>(TIFFScanlineSize(tiff)));
     if (line.size() < static_cast<size_t>(stored.width()) * samples)
@@ -148,8 +145,7 @@ bool readScanlines(TIFF* tiff, const Source& source, QSize stored, RowScaler& sc
     const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
     const bool alpha = samples == (rgb ? 4 : 2);
     for (int y = 0; y < stored.height(); ++y) {
-        if (TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), 0) < 0 ||
-            source.failed)
+        if (TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), 0) < 0)
             return false;
         const unsigned char* in = line.data();
         for (int x = 0; x < stored.width(); ++x, in += samples) {
@@ -176,7 +172,7 @@ bool readScanlines(TIFF* tiff, const Source& source, QSize stored, RowScaler& sc
 DecodeResult decode(QIODevice& file, QSize size) {
     Source source{&file};
     const Tiff tiff = open(source);
-    if (!tiff || source.failed)
+    if (!tiff)
         return {};
     const auto picture = readHeader(tiff.get());
     if (!picture)
@@ -196,7 +192,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
     // libtiff's RGBA reader asked for the file's own orientation turns nothing: the rows
     // come as stored, and the small image is turned afterwards.
     TIFFRGBAImage rgba{};
-    if (!TIFFRGBAImageBegin(&rgba, tiff.get(), 1, message) || source.failed)
+    if (!TIFFRGBAImageBegin(&rgba, tiff.get(), 1, message))
         return {};
     const std::unique_ptr<TIFFRGBAImage, EndRgba> ending(&rgba);
     rgba.req_orientation = rgba.orientation;
@@ -205,8 +201,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
                            int rows) {
         rgba.col_offset = left;
         rgba.row_offset = top;
-        if (!TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(pieceWidth), std::uint32_t(rows)) ||
-            source.failed)
+        if (!TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(pieceWidth), std::uint32_t(rows)))
             return false;
         addRaster(scaler, raster, top, left, pieceWidth, rows);
         return true;
@@ -217,7 +212,11 @@ DecodeResult decode(QIODevice& file, QSize size) {
         std::uint32_t tileHeight = 0;
         TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight);
-        if (tileWidth == 0 || tileHeight == 0 || qint64(tileWidth) * tileHeight * 4 > tileBytes)
+        std::uint16_t bits = 0;
+        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+        // libtiff 4.5 reads tiles of deeper samples in RGBA only from a mapped file.
+        if (tileWidth == 0 || tileHeight == 0 || qint64(tileWidth) * tileHeight * 4 > tileBytes ||
+            bits != 8)
             return {Decoded::NotHandled, {}};
         std::vector<std::uint32_t> raster(size_t(tileWidth) * tileHeight);
         for (int top = 0; top < height; top += int(tileHeight))
@@ -234,7 +233,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
     std::uint16_t photometric = 0;
     std::uint16_t samples = 0;
     if (readsByScanline(tiff.get(), photometric, samples, extra)) {
-        if (!readScanlines(tiff.get(), source, picture->size, scaler, photometric, samples,
+        if (!readScanlines(tiff.get(), picture->size, scaler, photometric, samples,
                            associated))
             return {};
         return {Decoded::Done, scaler.result()};
