@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # Debian's Qt with its platform plugins (xcb and offscreen come with libqt6gui6, the rest with
 # qt6-qpa-plugins), the image-format plugins for TIFF and WebP (and SVG, with libqt6svg6), and
 # the fonts that stand in for the window's Windows fonts. The C and C++ libraries come with Qt;
-# libwebp, libtiff and giflib are the picture loader's own decoders.
+# libwebp, libtiff, giflib and libpng are the picture loader's own decoders.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, fonts-liberation, libwebp7, libtiff6, libgif7")
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, fonts-liberation, libwebp7, libtiff6, libgif7, libpng16-16")
 include(CPack)

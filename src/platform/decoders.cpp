@@ -19,6 +19,10 @@ const OwnDecoder* ownDecoderFor(QIODevice& file) {
         return &tiffDecoder;
     if (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
         return &webpDecoder;
+    if (start.startsWith("\x89PNG\r\n\x1a\n")) {
+        const QByteArray header = file.peek(29);
+        return header.size() == 29 && header[28] == 1 ? &pngDecoder : nullptr;
+    }
     return nullptr;
 }
 

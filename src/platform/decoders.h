@@ -46,6 +46,7 @@ extern const OwnDecoder bmpDecoder;
 extern const OwnDecoder gifDecoder;
 extern const OwnDecoder tiffDecoder;
 extern const OwnDecoder webpDecoder;
+extern const OwnDecoder pngDecoder; // interlaced ones only
 
 // The orientation tag of an EXIF block (a TIFF header and its first directory, with or
 // without the "Exif\0\0" in front); 1 when it has none.

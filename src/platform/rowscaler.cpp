@@ -33,28 +33,29 @@ RowScaler::RowScaler(QSize source, QSize target, bool premultiplied, bool opaque
       m_sums(4 * static_cast<size_t>(m_shrunk.width() + 1) *
              static_cast<size_t>(m_shrunk.height() + 1)) {}
 
-void RowScaler::addRow(int y, int x, const QRgb* pixels, int count) {
-    if (y < 0 || y >= m_source.height())
+void RowScaler::addRow(int y, int x, const QRgb* pixels, int count, int step) {
+    if (y < 0 || y >= m_source.height() || step < 1)
         return;
     if (x < 0) {
-        pixels -= x;
-        count += x;
-        x = 0;
+        const int skipped = (-x + step - 1) / step;
+        pixels += skipped;
+        count -= skipped;
+        x += skipped * step;
     }
-    count = std::min(count, m_source.width() - x);
+    count = std::min(count, (m_source.width() - x + step - 1) / step);
     if (count <= 0)
         return;
     const int firstCell = m_columns[static_cast<size_t>(x)].first;
-    const int lastCell = m_columns[static_cast<size_t>(x + count - 1)].first + 1;
+    const int lastCell = m_columns[static_cast<size_t>(x + (count - 1) * step)].first + 1;
     float* row = m_row.data();
     std::fill(row + 4 * firstCell, row + 4 * (lastCell + 1), 0.0f);
     const Span* column = &m_columns[static_cast<size_t>(x)];
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i, column += step) {
         const QRgb p = m_premultiplied ? pixels[i] : qPremultiply(pixels[i]);
         const float c[4] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
                             static_cast<float>(qBlue(p)), static_cast<float>(qAlpha(p))};
-        float* first = row + 4 * column[i].first;
-        const float w = column[i].weight;
+        float* first = row + 4 * column->first;
+        const float w = column->weight;
         for (int k = 0; k < 4; ++k) {
             const float part = c[k] * w;
             first[k] += part;

@@ -21,8 +21,9 @@ public:
     // opaque: every pixel will be opaque; the result is then RGB32.
     RowScaler(QSize source, QSize target, bool premultiplied, bool opaque);
 
-    // count pixels of source row y from column x on. Pieces off the source are clipped.
-    void addRow(int y, int x, const QRgb* pixels, int count);
+    // count pixels of source row y from column x on, step columns apart (an interlaced pass
+    // gives every second, fourth or eighth). Pixels off the source are left out.
+    void addRow(int y, int x, const QRgb* pixels, int count, int step = 1);
 
     // The target image; what no row covered is transparent (black when opaque).
     QImage result() const;

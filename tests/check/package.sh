@@ -33,7 +33,8 @@ mapfile -t needs < <(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//; s/|.*//; s/ /
 ((${#needs[@]} > 0)) || fail "no dependencies"
 for package in "${needs[@]}"; do
     [[ $package == libqt6* || $package == qt6-* || $package == fonts-* ||
-        $package == libwebp7 || $package == libtiff6 || $package == libgif7 ]] ||
+        $package == libwebp7 || $package == libtiff6 || $package == libgif7 ||
+        $package == libpng16-16 ]] ||
         fail "dependency $package is no Qt, image-plugin, font or picture-decoder package"
     dpkg-query -W "$package" >/dev/null 2>&1 || apt-cache show "$package" >/dev/null 2>&1 ||
         fail "dependency $package is no Debian package"

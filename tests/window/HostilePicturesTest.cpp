@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -101,6 +103,23 @@ QByteArray runLengthBmp(int width, int height) {
                       le32(2835) + le32(2835) + le32(2) + le32(0);
     return "BM" + le32(quint32(offBits + data.size())) + le32(0) + le32(quint32(offBits)) + info +
            palette + data;
+}
+
+// Qt writes no interlaced PNG; ImageMagick, which the tests have, does.
+QByteArray interlacedPng() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.png");
+    const QString out = dir.filePath("interlaced.png");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoded("png")) < 0)
+        throw std::runtime_error("cannot write a test picture");
+    file.close();
+    if (QProcess::execute("convert", {source, "-interlace", "PNG", "png24:" + out}) != 0)
+        throw std::runtime_error("convert cannot make an interlaced PNG");
+    QFile result(out);
+    if (!result.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no interlaced PNG");
+    return result.readAll();
 }
 
 QByteArray svgPicture() {
@@ -224,13 +243,15 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
     const QByteArray cutFrame =
         "VP8 " + le32(quint32(frame.size() / 2 - 8)) + frame.mid(8, frame.size() / 2 - 8);
     const QByteArray ico = encoded("ico", 64, 48);
+    const QByteArray interlaced = interlacedPng();
+    const qsizetype interlacedData = interlaced.indexOf("IDAT");
     const QByteArray svg = svgPicture();
     // Whole, each of them is shown: the broken ones below are refused for their fault alone.
     const struct {
         const char* file;
         QByteArray bytes;
     } whole[] = {
-        {"p.png", png},           {"p.jpg", jpeg},         {"p.bmp", bmp},
+        {"p.png", png},           {"p.png", interlaced},   {"p.jpg", jpeg},         {"p.bmp", bmp},
         {"p.bmp", oddBmp},        {"p.bmp", rleBmp},       {"p.gif", gif89},
         {"p.tif", tiff},          {"p.webp", webp},        {"p.webp", lossless},
         {"p.webp", animatedWebp(frame, 240, 160)},         {"p.ico", ico},
@@ -256,6 +277,9 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"PNG with spoiled pixel data", "p.png", spoiled(png, idat + 12, 16, '\x55')},
         {"PNG with a spoiled header", "p.png", spoiled(png, 12, 4, 'X')},
         {"PNG claiming 50000 x 50000", "p.png", hugePng(50000, 50000)},
+        {"interlaced PNG cut in half", "p.png", cut(interlaced, 0.5)},
+        {"interlaced PNG with spoiled pixel data", "p.png",
+         spoiled(interlaced, interlacedData + 40, 16, '\x55')},
         {"JPEG cut after its headers", "p.jpg", jpeg.left(jpeg.indexOf("\xff\xda") + 4)},
         {"JPEG with a spoiled Huffman table", "p.jpg", spoiled(jpeg, dht + 4, 1, '\x7f')},
         {"JPEG claiming 50000 x 50000", "p.jpg", hugeJpeg(50000, 50000)},
