@@ -326,7 +326,8 @@ const Case cases[] = {
     {"webp", "photo.webp", "lossy WebP 4096x4096 q80", Own::Dwebp},
     {"webp-lossless", "photo.webp", "lossless WebP 4000x3000", Own::Dwebp},
     {"gif", "photo.gif", "GIF 4000x3000, 252 colours", Own::None},
-    {"tiff", "photo.tif", "TIFF LZW 4000x3000", Own::None},
+    {"tiff", "photo.tif", "TIFF LZW 4000x3000, Qt's strips", Own::None},
+    {"tiff-strips", "photo.tif", "TIFF LZW 4000x3000, 1-row strips", Own::None},
     {"bmp", "photo.bmp", "BMP 24-bit 4000x3000", Own::None},
 };
 const Case baselineCase{"none", "", "no picture", Own::None};
@@ -382,6 +383,11 @@ std::map<std::string, qint64> makeFixture(const QString& root) {
     }
     const QString webp = root + QStringLiteral("/lossless.webp");
     const QString interlaced = root + QStringLiteral("/interlaced.png");
+    // Qt writes strips of some 4 MiB; libtiff's tools, left to choose, strips of about 8 KiB,
+    // which for rows of 12 000 bytes is a row a strip.
+    const QString qtTiff = root + QStringLiteral("/qt.tif");
+    writeFile(qtTiff, encodedWith(photo, "tiff", [](QImageWriter& w) { w.setCompression(1); }));
+    const QString smallStrips = root + QStringLiteral("/strips.tif");
     std::map<std::string, QByteArray> bytes{
         {"jpeg", jpeg},
         {"exif", withExifOrientation(jpeg, 6)},
@@ -397,7 +403,8 @@ std::map<std::string, qint64> makeFixture(const QString& root) {
         {"webp-lossless",
          converted({"cwebp", "-quiet", "-lossless", "-z", "0", png, "-o", webp}, webp)},
         {"gif", readBack(gif)},
-        {"tiff", encodedWith(photo, "tiff", [](QImageWriter& w) { w.setCompression(1); })},
+        {"tiff", readBack(qtTiff)},
+        {"tiff-strips", converted({"tiffcp", "-c", "lzw", "-r", "1", qtTiff, smallStrips}, smallStrips)},
         {"bmp", encoded(photo, "bmp", -1)},
     };
     std::map<std::string, qint64> sizes;

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -215,10 +216,10 @@ bool readRunLength(QIODevice& file, const Bmp& bmp, RowScaler& scaler) {
     std::vector<QRgb> row(static_cast<size_t>(bmp.width), qRgb(0, 0, 0));
     int x = 0;
     int line = 0;
+    // Runs past the row's end are dropped.
     const auto put = [&](int index) {
         if (x < bmp.width)
-            row[static_cast<size_t>(x)] = bmp.palette[static_cast<size_t>(index)];
-        ++x;
+            row[static_cast<size_t>(x++)] = bmp.palette[static_cast<size_t>(index)];
     };
     const auto endLine = [&] {
         if (line < bmp.height)
@@ -256,7 +257,7 @@ bool readRunLength(QIODevice& file, const Bmp& bmp, RowScaler& scaler) {
             int dy = 0;
             if (!next(dx) || !next(dy))
                 return false;
-            x += dx;
+            x = std::min(x + dx, bmp.width);
             for (int i = 0; i < dy; ++i)
                 endLine();
             break;

@@ -2,9 +2,15 @@
 #include "platform/decoders.h"
 
 #include <QIODevice>
+#include <QImageReader>
 #include <QTransform>
 
 namespace platform {
+
+bool beyondAllocationLimit(QSize size) {
+    const qint64 limit = QImageReader::allocationLimit();
+    return limit > 0 && qint64(size.width()) * size.height() * 4 > limit * 1024 * 1024;
+}
 
 const OwnDecoder* ownDecoderFor(QIODevice& file) {
     const QByteArray start = file.peek(12);

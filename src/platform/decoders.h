@@ -48,6 +48,10 @@ extern const OwnDecoder tiffDecoder;
 extern const OwnDecoder webpDecoder;
 extern const OwnDecoder pngDecoder; // interlaced ones only
 
+// Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
+// refuse the same (a picture, or a frame of one), so that none takes minutes to decode.
+bool beyondAllocationLimit(QSize size);
+
 // The orientation tag of an EXIF block (a TIFF header and its first directory, with or
 // without the "Exif\0\0" in front); 1 when it has none.
 int exifOrientation(const QByteArray& exif);

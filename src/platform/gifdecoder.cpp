@@ -87,7 +87,8 @@ DecodeResult decode(QIODevice& file, QSize size) {
         return {};
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!map || frame.Width <= 0 || frame.Height <= 0)
+    if (!map || frame.Width <= 0 || frame.Height <= 0 ||
+        beyondAllocationLimit(QSize(frame.Width, frame.Height)))
         return {};
     std::vector<QRgb> colours(256, qRgb(0, 0, 0));
     for (int i = 0; i < map->ColorCount && i < 256; ++i)

@@ -18,17 +18,10 @@ bool turnsSides(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// Qt's readers refuse an image larger than their allocation limit; ours, which never hold
-// it, refuse the same, so that no picture takes minutes to decode.
-bool tooLarge(QSize size) {
-    const qint64 limit = QImageReader::allocationLimit();
-    return limit > 0 && qint64(size.width()) * size.height() * 4 > limit * 1024 * 1024;
-}
-
 // The header by the loader's own decoder for the file's format.
 std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QFile& file) {
     auto stored = own.header(file);
-    if (!stored || stored->size.isEmpty() || tooLarge(stored->size) || !file.seek(0))
+    if (!stored || stored->size.isEmpty() || beyondAllocationLimit(stored->size) || !file.seek(0))
         return std::nullopt;
     return stored;
 }

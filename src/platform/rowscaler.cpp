@@ -50,16 +50,32 @@ void RowScaler::addRow(int y, int x, const QRgb* pixels, int count, int step) {
     float* row = m_row.data();
     std::fill(row + 4 * firstCell, row + 4 * (lastCell + 1), 0.0f);
     const Span* column = &m_columns[static_cast<size_t>(x)];
-    for (int i = 0; i < count; ++i, column += step) {
-        const QRgb p = m_premultiplied ? pixels[i] : qPremultiply(pixels[i]);
-        const float c[4] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
-                            static_cast<float>(qBlue(p)), static_cast<float>(qAlpha(p))};
-        float* first = row + 4 * column->first;
-        const float w = column->weight;
-        for (int k = 0; k < 4; ++k) {
-            const float part = c[k] * w;
-            first[k] += part;
-            first[k + 4] += c[k] - part;
+    // An opaque picture needs no alpha, and its colours no premultiplying.
+    if (m_opaque) {
+        for (int i = 0; i < count; ++i, column += step) {
+            const QRgb p = pixels[i];
+            const float c[3] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
+                                static_cast<float>(qBlue(p))};
+            float* first = row + 4 * column->first;
+            const float w = column->weight;
+            for (int k = 0; k < 3; ++k) {
+                const float part = c[k] * w;
+                first[k] += part;
+                first[k + 4] += c[k] - part;
+            }
+        }
+    } else {
+        for (int i = 0; i < count; ++i, column += step) {
+            const QRgb p = m_premultiplied ? pixels[i] : qPremultiply(pixels[i]);
+            const float c[4] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
+                                static_cast<float>(qBlue(p)), static_cast<float>(qAlpha(p))};
+            float* first = row + 4 * column->first;
+            const float w = column->weight;
+            for (int k = 0; k < 4; ++k) {
+                const float part = c[k] * w;
+                first[k] += part;
+                first[k + 4] += c[k] - part;
+            }
         }
     }
     const Span down = m_rows[static_cast<size_t>(y)];

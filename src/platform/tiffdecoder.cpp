@@ -148,20 +148,23 @@ bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler,
         if (TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), 0) < 0)
             return false;
         const unsigned char* in = line.data();
-        for (int x = 0; x < stored.width(); ++x, in += samples) {
-            int a = alpha ? in[samples - 1] : 255;
-            int r = in[0];
-            int g = rgb ? in[1] : r;
-            int b = rgb ? in[2] : r;
-            if (invert) {
-                r = 255 - r;
-                g = 255 - g;
-                b = 255 - b;
-            }
-            if (!associated) {
-                row[static_cast<size_t>(x)] = qPremultiply(qRgba(r, g, b, a));
-            } else {
-                row[static_cast<size_t>(x)] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+        if (rgb && !alpha) {
+            for (int x = 0; x < stored.width(); ++x, in += samples)
+                row[static_cast<size_t>(x)] = qRgb(in[0], in[1], in[2]);
+        } else {
+            for (int x = 0; x < stored.width(); ++x, in += samples) {
+                const int a = alpha ? in[samples - 1] : 255;
+                int r = in[0];
+                int g = rgb ? in[1] : r;
+                int b = rgb ? in[2] : r;
+                if (invert) {
+                    r = 255 - r;
+                    g = 255 - g;
+                    b = 255 - b;
+                }
+                row[static_cast<size_t>(x)] =
+                    associated ? qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a)
+                               : qPremultiply(qRgba(r, g, b, a));
             }
         }
         scaler.addRow(y, 0, row.data(), stored.width());

@@ -112,7 +112,8 @@ QImage decodeBitstream(QIODevice& file, qint64 from, qint64 to, QSize size) {
     const VP8StatusCode probed =
         WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
                         static_cast<size_t>(chunk.size()), &config.input);
-    if (probed != VP8_STATUS_OK && probed != VP8_STATUS_NOT_ENOUGH_DATA)
+    if ((probed != VP8_STATUS_OK && probed != VP8_STATUS_NOT_ENOUGH_DATA) ||
+        beyondAllocationLimit(QSize(config.input.width, config.input.height)))
         return {};
     const bool alpha = probed != VP8_STATUS_OK || config.input.has_alpha;
     QImage image(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
