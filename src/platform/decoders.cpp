@@ -25,6 +25,10 @@ const OwnDecoder* ownDecoderFor(QIODevice& file) {
         return &tiffDecoder;
     if (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
         return &webpDecoder;
+    // The binary kinds of PBM, PGM and PPM; the text kinds are left to Qt's plugin.
+    if (start.size() >= 3 && start[0] == 'P' && start[1] >= '4' && start[1] <= '6' &&
+        QByteArrayView(" \t\n\r#").contains(start[2]))
+        return &pnmDecoder;
     if (start.startsWith("\x89PNG\r\n\x1a\n")) {
         const QByteArray header = file.peek(29);
         return header.size() == 29 && header[28] == 1 ? &pngDecoder : nullptr;

@@ -47,6 +47,7 @@ extern const OwnDecoder gifDecoder;
 extern const OwnDecoder tiffDecoder;
 extern const OwnDecoder webpDecoder;
 extern const OwnDecoder pngDecoder; // interlaced ones only
+extern const OwnDecoder pnmDecoder; // binary ones only
 
 // Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
 // refuse the same (a picture, or a frame of one), so that none takes minutes to decode.

@@ -100,6 +100,9 @@ rm red.png blue.png alpha9.png
 printf 'Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0' > exif.bin
 webpmux -set exif exif.bin lossy.webp -o exif-rotated.webp
 rm exif.bin
+"$im" -size 9x7 gradient:red-blue ppm:raw.ppm
+"$im" -size 9x7 gradient:red-blue -depth 16 ppm:deep.ppm
+"$im" -size 9x7 gradient: -monochrome pbm:raw.pbm
 "$im" -size 9x7 gradient: -interlace PNG png:interlaced-rgb.png
 "$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' -interlace PNG png32:interlaced-alpha.png
 "$im" -size 16x16 gradient: ico:icon.ico
