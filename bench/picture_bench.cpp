@@ -29,20 +29,19 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <fcntl.h>
-#include <gif_lib.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <gif_lib.h>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -208,7 +207,6 @@ QByteArray testText(const QString& picture) {
     return text;
 }
 
-
 // A GIF of image through a fixed 6x7x6 colour cube with ordered dithering, as a photo saved
 // as GIF looks. Qt writes no GIF; giflib does.
 bool writeGif(const QString& path, const QImage& image) {
@@ -226,9 +224,9 @@ bool writeGif(const QString& path, const QImage& image) {
     if (!gif)
         return false;
     ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool written = EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK &&
-                   EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) ==
-                       GIF_OK;
+    bool written =
+        EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
     static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     std::vector<GifPixelType> line(static_cast<size_t>(image.width()));
     for (int y = 0; written && y < image.height(); ++y) {
@@ -297,8 +295,15 @@ std::vector<std::string> ownCommand(Own own, const QString& path, QSize stored, 
         return {"djpeg", "-scale", std::to_string(m) + "/8", "-bmp", file};
     }
     case Own::Dwebp:
-        return {"dwebp", "-quiet", "-scale", std::to_string(stored.width()),
-                std::to_string(stored.height()), "-ppm", "-o", "/dev/stdout", file};
+        return {"dwebp",
+                "-quiet",
+                "-scale",
+                std::to_string(stored.width()),
+                std::to_string(stored.height()),
+                "-ppm",
+                "-o",
+                "/dev/stdout",
+                file};
     case Own::None:
         break;
     }
@@ -404,7 +409,8 @@ std::map<std::string, qint64> makeFixture(const QString& root) {
          converted({"cwebp", "-quiet", "-lossless", "-z", "0", png, "-o", webp}, webp)},
         {"gif", readBack(gif)},
         {"tiff", readBack(qtTiff)},
-        {"tiff-strips", converted({"tiffcp", "-c", "lzw", "-r", "1", qtTiff, smallStrips}, smallStrips)},
+        {"tiff-strips",
+         converted({"tiffcp", "-c", "lzw", "-r", "1", qtTiff, smallStrips}, smallStrips)},
         {"bmp", encoded(photo, "bmp", -1)},
     };
     std::map<std::string, qint64> sizes;
@@ -501,8 +507,8 @@ int runPeak(const QString& mode, const QString& root, QSize shown) {
     } else if (way == QLatin1String("naive")) {
         kept = naiveDecode(pictureOf(root, *picked), shown);
     } else if (way == QLatin1String("qt")) {
-        kept = qtScaledDecode(pictureOf(root, *picked),
-                              storedSize(pictureOf(root, *picked), shown));
+        kept =
+            qtScaledDecode(pictureOf(root, *picked), storedSize(pictureOf(root, *picked), shown));
     } else {
         return EXIT_FAILURE;
     }
@@ -658,21 +664,20 @@ void printSummary(const CollectingReporter& times, const std::string& statistic,
                 "started and question 1 shown; own = the format's own decoder at the shown "
                 "size, a process each time\n",
                 statistic.c_str());
-    std::printf("%-34s %8s %8s | %7s %7s %7s %7s | %6s %6s\n", "case", "file MiB", "shown",
-                "step", "own", "qt", "naive", "step/", "naive/");
+    std::printf("%-34s %8s %8s | %7s %7s %7s %7s | %6s %6s\n", "case", "file MiB", "shown", "step",
+                "own", "qt", "naive", "step/", "naive/");
     std::printf("%-34s %8s %8s | %7s %7s %7s %7s | %6s %6s\n", "", "", "", "", "", "", "", "own",
                 "step");
-    std::printf("%-34s %8s %8s | %7.2f\n", baselineCase.caption, "", "",
-                ms("step", baselineCase));
+    std::printf("%-34s %8s %8s | %7.2f\n", baselineCase.caption, "", "", ms("step", baselineCase));
     for (const Case& c : cases) {
         const double step = ms("step", c);
         const QSize size = shown.at(c.key);
         const std::string sizeText =
             std::to_string(size.width()) + "x" + std::to_string(size.height());
         std::printf("%-34s %8.2f %8s | %7.2f %7.2f %7.2f %7.2f | %6.2f %6.2f\n", c.caption,
-                    static_cast<double>(fileSizes.at(c.key)) / (1024.0 * 1024.0),
-                    sizeText.c_str(), step, ms("own", c), ms("qt", c), ms("naive", c),
-                    step / ms("own", c), ms("naive", c) / step);
+                    static_cast<double>(fileSizes.at(c.key)) / (1024.0 * 1024.0), sizeText.c_str(),
+                    step, ms("own", c), ms("qt", c), ms("naive", c), step / ms("own", c),
+                    ms("naive", c) / step);
     }
     std::printf("target: step/own <= 1.25 where the format has its own scaling decoder\n");
 }

@@ -15,7 +15,13 @@ namespace platform {
 
 namespace {
 
-enum Compression : std::uint32_t { Plain = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+enum Compression : std::uint32_t {
+    Plain = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    BitFields = 3,
+    AlphaBitFields = 6
+};
 
 // One colour channel of a bit-field pixel.
 struct Channel {
@@ -104,10 +110,9 @@ std::optional<Bmp> readBmp(QIODevice& file) {
     // OS/2's own compressions, and JPEG or PNG inside a BMP, are left to Qt's plugin.
     const bool os2 = headerSize == 16 || headerSize == 64;
     const std::uint32_t c = bmp.compression;
-    const bool fits = c == Plain || (c == Rle8 && bmp.bitCount == 8) ||
-                      (c == Rle4 && bmp.bitCount == 4) ||
-                      ((c == BitFields || c == AlphaBitFields) &&
-                       (bmp.bitCount == 16 || bmp.bitCount == 32));
+    const bool fits =
+        c == Plain || (c == Rle8 && bmp.bitCount == 8) || (c == Rle4 && bmp.bitCount == 4) ||
+        ((c == BitFields || c == AlphaBitFields) && (bmp.bitCount == 16 || bmp.bitCount == 32));
     if (!fits || (os2 && c != Plain && c != Rle8 && c != Rle4)) {
         bmp.handled = false;
         return bmp;
@@ -188,8 +193,8 @@ void unpack(const Bmp& bmp, const unsigned char* in, QRgb* out) {
             const std::uint32_t p = bytes == 2 ? std::uint32_t(in[0] | in[1] << 8)
                                                : std::uint32_t(in[0] | in[1] << 8 | in[2] << 16) |
                                                      std::uint32_t(in[3]) << 24;
-            out[x] = qRgba(bmp.red.level(p), bmp.green.level(p), bmp.blue.level(p),
-                           bmp.alpha.level(p));
+            out[x] =
+                qRgba(bmp.red.level(p), bmp.green.level(p), bmp.blue.level(p), bmp.alpha.level(p));
         }
         break;
     }

@@ -46,7 +46,8 @@ int exifOrientation(const QByteArray& block) {
             return -1;
         quint32 value = 0;
         for (int i = 0; i < bytes; ++i) {
-            const auto byte = static_cast<unsigned char>(exif[offset + (little ? bytes - 1 - i : i)]);
+            const auto byte =
+                static_cast<unsigned char>(exif[offset + (little ? bytes - 1 - i : i)]);
             value = value << 8 | byte;
         }
         return value;

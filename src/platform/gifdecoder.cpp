@@ -7,7 +7,6 @@
 #include <QIODevice>
 
 #include <gif_lib.h>
-
 #include <memory>
 #include <vector>
 
@@ -97,9 +96,8 @@ DecodeResult decode(QIODevice& file, QSize size) {
     if (transparent >= 0 && transparent < 256)
         colours[static_cast<size_t>(transparent)] = 0;
     const QSize screen(gif->SWidth, gif->SHeight);
-    const bool opaque = transparent == NO_TRANSPARENT_COLOR && frame.Left == 0 &&
-                        frame.Top == 0 && frame.Width >= screen.width() &&
-                        frame.Height >= screen.height();
+    const bool opaque = transparent == NO_TRANSPARENT_COLOR && frame.Left == 0 && frame.Top == 0 &&
+                        frame.Width >= screen.width() && frame.Height >= screen.height();
     RowScaler scaler(screen, size, false, opaque);
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
     std::vector<QRgb> row(static_cast<size_t>(frame.Width));

@@ -100,7 +100,7 @@ std::optional<PictureFile> readPictureHeader(const QString& path) {
         if (!stored)
             return std::nullopt;
         return PictureFile{path, swapsSides(stored->orientation) ? stored->size.transposed()
-                                                                : stored->size};
+                                                                 : stored->size};
     }
     QImageReader reader;
     reader.setAutoTransform(true);

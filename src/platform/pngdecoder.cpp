@@ -7,9 +7,8 @@
 
 #include <QIODevice>
 
-#include <png.h>
-
 #include <csetjmp>
+#include <png.h>
 #include <vector>
 
 namespace platform {

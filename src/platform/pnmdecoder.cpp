@@ -79,8 +79,8 @@ DecodeResult decode(QIODevice& file, QSize size) {
         return {};
     const int samples = pnm->kind == '6' ? 3 : 1;
     const int bytes = pnm->maxValue > 255 ? 2 : 1;
-    const qint64 stride = pnm->kind == '4' ? (qint64(pnm->width) + 7) / 8
-                                           : qint64(pnm->width) * samples * bytes;
+    const qint64 stride =
+        pnm->kind == '4' ? (qint64(pnm->width) + 7) / 8 : qint64(pnm->width) * samples * bytes;
     // All the rows must be there, so that a file cut short is refused before any is decoded.
     if (file.pos() + stride * pnm->height > file.size())
         return {};
@@ -107,7 +107,8 @@ DecodeResult decode(QIODevice& file, QSize size) {
                 row[static_cast<size_t>(x)] = qRgb(g, g, g);
             } else {
                 const unsigned char* p = in + x * 3 * bytes;
-                row[static_cast<size_t>(x)] = qRgb(sample(p), sample(p + bytes), sample(p + 2 * bytes));
+                row[static_cast<size_t>(x)] =
+                    qRgb(sample(p), sample(p + bytes), sample(p + 2 * bytes));
             }
         }
         scaler.addRow(y, 0, row.data(), pnm->width);

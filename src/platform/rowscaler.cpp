@@ -94,8 +94,9 @@ QImage RowScaler::result() const {
     if (image.isNull())
         return {};
     // Every cell holds the same area of source pixels.
-    const float scale = static_cast<float>(m_shrunk.width()) * static_cast<float>(m_shrunk.height()) /
-                        (static_cast<float>(m_source.width()) * static_cast<float>(m_source.height()));
+    const float scale =
+        static_cast<float>(m_shrunk.width()) * static_cast<float>(m_shrunk.height()) /
+        (static_cast<float>(m_source.width()) * static_cast<float>(m_source.height()));
     const size_t stride = 4 * static_cast<size_t>(m_shrunk.width() + 1);
     const auto level = [scale](float sum) {
         return std::clamp(static_cast<int>(sum * scale + 0.5f), 0, 255);

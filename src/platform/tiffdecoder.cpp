@@ -6,10 +6,9 @@
 
 #include <QIODevice>
 
-#include <tiffio.h>
-
 #include <cstdarg>
 #include <memory>
+#include <tiffio.h>
 #include <vector>
 
 namespace platform {
@@ -135,8 +134,8 @@ bool readsByScanline(TIFF* tiff, std::uint16_t& photometric, std::uint16_t& samp
            (samples == colours || (samples == colours + 1 && extra == 1));
 }
 
-bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler,
-                   std::uint16_t photometric, std::uint16_t samples, bool associated) {
+bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler, std::uint16_t photometric,
+                   std::uint16_t samples, bool associated) {
     std::vector<unsigned char> line(static_cast<size_t>(TIFFScanlineSize(tiff)));
     if (line.size() < static_cast<size_t>(stored.width()) * samples)
         return false;
@@ -187,8 +186,8 @@ DecodeResult decode(QIODevice& file, QSize size) {
     const int height = picture->size.height();
     std::uint16_t extra = 0;
     std::uint16_t* extraTypes = nullptr;
-    const bool hasAlpha = TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) &&
-                          extra > 0;
+    const bool hasAlpha =
+        TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
     const bool associated = hasAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
     RowScaler scaler(picture->size, size, true, !hasAlpha);
 
@@ -236,8 +235,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
     std::uint16_t photometric = 0;
     std::uint16_t samples = 0;
     if (readsByScanline(tiff.get(), photometric, samples, extra)) {
-        if (!readScanlines(tiff.get(), picture->size, scaler, photometric, samples,
-                           associated))
+        if (!readScanlines(tiff.get(), picture->size, scaler, photometric, samples, associated))
             return {};
         return {Decoded::Done, scaler.result()};
     }

@@ -7,10 +7,9 @@
 #include <QIODevice>
 #include <QPainter>
 
-#include <webp/decode.h>
-
 #include <cmath>
 #include <memory>
+#include <webp/decode.h>
 
 namespace platform {
 
@@ -29,7 +28,7 @@ struct Layout {
     int orientation = 1;
     qint64 dataAt = 0; // the bitstream libwebp is given: the whole file, or the first frame's
     qint64 dataEnd = 0;
-    QRect frame;       // where that frame goes on the canvas
+    QRect frame; // where that frame goes on the canvas
     bool animated = false;
 };
 
@@ -120,8 +119,8 @@ QImage decodeBitstream(QIODevice& file, qint64 from, qint64 to, QSize size) {
     if (image.isNull())
         return {};
     const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    config.output.colorspace = alpha ? (little ? MODE_bgrA : MODE_Argb)
-                                     : (little ? MODE_BGRA : MODE_ARGB);
+    config.output.colorspace =
+        alpha ? (little ? MODE_bgrA : MODE_Argb) : (little ? MODE_BGRA : MODE_ARGB);
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = image.bits();
     config.output.u.RGBA.stride = static_cast<int>(image.bytesPerLine());

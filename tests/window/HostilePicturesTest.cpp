@@ -80,8 +80,8 @@ QByteArray animatedWebp(const QByteArray& frame, int width, int height) {
                              le24(quint32(height - 1)) + le24(100) + QByteArray(1, '\0');
     const QByteArray body =
         "WEBP" +
-        riffChunk("VP8X", QByteArray(1, '\x02') + QByteArray(3, '\0') +
-                              le24(quint32(width - 1)) + le24(quint32(height - 1))) +
+        riffChunk("VP8X", QByteArray(1, '\x02') + QByteArray(3, '\0') + le24(quint32(width - 1)) +
+                              le24(quint32(height - 1))) +
         riffChunk("ANIM", QByteArray(6, '\0')) + riffChunk("ANMF", place + frame) +
         riffChunk("ANMF", place + frame);
     return "RIFF" + le32(quint32(body.size())) + body;
@@ -92,11 +92,13 @@ QByteArray runLengthBmp(int width, int height) {
     QByteArray data;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; x += 50)
-            data += QByteArray(1, char(std::min(50, width - x))) + QByteArray(1, char((x / 50) & 1));
+            data +=
+                QByteArray(1, char(std::min(50, width - x))) + QByteArray(1, char((x / 50) & 1));
         data += QByteArray(2, '\0'); // end of line
     }
     data += QByteArray("\x00\x01", 2); // end of bitmap
-    const QByteArray palette = QByteArray::fromHex("c8501e00" "1ec8e600");
+    const QByteArray palette = QByteArray::fromHex("c8501e00"
+                                                   "1ec8e600");
     const int offBits = 14 + 40 + int(palette.size());
     QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) +
                       QByteArray("\x01\x00\x08\x00", 4) + le32(1) + le32(quint32(data.size())) +
@@ -251,12 +253,24 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         const char* file;
         QByteArray bytes;
     } whole[] = {
-        {"p.png", png},           {"p.png", interlaced},   {"p.jpg", jpeg},         {"p.bmp", bmp},
-        {"p.bmp", oddBmp},        {"p.bmp", rleBmp},       {"p.gif", gif89},
-        {"p.tif", tiff},          {"p.webp", webp},        {"p.webp", lossless},
-        {"p.webp", animatedWebp(frame, 240, 160)},         {"p.ico", ico},
-        {"p.ppm", encoded("ppm")}, {"p.pgm", encoded("pgm")}, {"p.xbm", encoded("xbm")},
-        {"p.xpm", encoded("xpm")}, {"p.wbmp", encoded("wbmp")}, {"p.svg", svg},
+        {"p.png", png},
+        {"p.png", interlaced},
+        {"p.jpg", jpeg},
+        {"p.bmp", bmp},
+        {"p.bmp", oddBmp},
+        {"p.bmp", rleBmp},
+        {"p.gif", gif89},
+        {"p.tif", tiff},
+        {"p.webp", webp},
+        {"p.webp", lossless},
+        {"p.webp", animatedWebp(frame, 240, 160)},
+        {"p.ico", ico},
+        {"p.ppm", encoded("ppm")},
+        {"p.pgm", encoded("pgm")},
+        {"p.xbm", encoded("xbm")},
+        {"p.xpm", encoded("xpm")},
+        {"p.wbmp", encoded("wbmp")},
+        {"p.svg", svg},
     };
     for (const auto& w : whole) {
         RunningTest run([&](const TestFolder& folder) {
