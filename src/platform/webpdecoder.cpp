@@ -83,7 +83,8 @@ std::optional<Layout> readLayout(QIODevice& file) {
         }
         at += 8 + size + (size & 1);
     }
-    if (!haveFrame)
+    // A frame must lie on the canvas.
+    if (!haveFrame || !QRect(QPoint(0, 0), layout.canvas).contains(layout.frame))
         return std::nullopt;
     return layout;
 }
