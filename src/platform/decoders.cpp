@@ -9,7 +9,8 @@ namespace platform {
 
 bool beyondAllocationLimit(QSize size) {
     const qint64 limit = QImageReader::allocationLimit();
-    return limit > 0 && qint64(size.width()) * size.height() * 4 > limit * 1024 * 1024;
+    // Four bytes a pixel, as Qt counts; the pixels alone fit in 64 bits.
+    return limit > 0 && qint64(size.width()) * size.height() > limit * 1024 * 1024 / 4;
 }
 
 const OwnDecoder* ownDecoderFor(QIODevice& file) {
