@@ -334,6 +334,7 @@ const Case cases[] = {
     {"tiff", "photo.tif", "TIFF LZW 4000x3000, Qt's strips", Own::None},
     {"tiff-strips", "photo.tif", "TIFF LZW 4000x3000, 1-row strips", Own::None},
     {"bmp", "photo.bmp", "BMP 24-bit 4000x3000", Own::None},
+    {"ppm", "photo.ppm", "PPM 4000x3000", Own::None},
 };
 const Case baselineCase{"none", "", "no picture", Own::None};
 
@@ -412,6 +413,7 @@ std::map<std::string, qint64> makeFixture(const QString& root) {
         {"tiff-strips",
          converted({"tiffcp", "-c", "lzw", "-r", "1", qtTiff, smallStrips}, smallStrips)},
         {"bmp", encoded(photo, "bmp", -1)},
+        {"ppm", encoded(photo, "ppm", -1)},
     };
     std::map<std::string, qint64> sizes;
     for (const Case& c : cases) {

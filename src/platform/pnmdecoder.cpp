@@ -98,18 +98,21 @@ DecodeResult decode(QIODevice& file, QSize size) {
         if (file.read(reinterpret_cast<char*>(line.data()), stride) != stride)
             return {};
         const unsigned char* in = line.data();
-        for (int x = 0; x < pnm->width; ++x) {
-            if (pnm->kind == '4') {
-                row[static_cast<size_t>(x)] =
-                    (in[x >> 3] >> (7 - (x & 7))) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-            } else if (samples == 1) {
+        QRgb* out = row.data();
+        if (pnm->kind == '4') {
+            for (int x = 0; x < pnm->width; ++x)
+                out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        } else if (samples == 3 && bytes == 1 && pnm->maxValue == 255) { // the usual kind
+            for (int x = 0; x < pnm->width; ++x, in += 3)
+                out[x] = qRgb(in[0], in[1], in[2]);
+        } else if (samples == 1) {
+            for (int x = 0; x < pnm->width; ++x) {
                 const int g = sample(in + x * bytes);
-                row[static_cast<size_t>(x)] = qRgb(g, g, g);
-            } else {
-                const unsigned char* p = in + x * 3 * bytes;
-                row[static_cast<size_t>(x)] =
-                    qRgb(sample(p), sample(p + bytes), sample(p + 2 * bytes));
+                out[x] = qRgb(g, g, g);
             }
+        } else {
+            for (int x = 0; x < pnm->width; ++x, in += 3 * bytes)
+                out[x] = qRgb(sample(in), sample(in + bytes), sample(in + 2 * bytes));
         }
         scaler.addRow(y, 0, row.data(), pnm->width);
     }

@@ -51,27 +51,50 @@ void RowScaler::addRow(int y, int x, const QRgb* pixels, int count, int step) {
     std::fill(row + 4 * firstCell, row + 4 * (lastCell + 1), 0.0f);
     const Span* column = &m_columns[static_cast<size_t>(x)];
     // An opaque picture needs no alpha, and its colours no premultiplying.
-    if (m_opaque) {
-        for (int i = 0; i < count; ++i, column += step) {
-            const QRgb p = pixels[i];
-            const float c[3] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
-                                static_cast<float>(qBlue(p))};
-            float* first = row + 4 * column->first;
-            const float w = column->weight;
-            for (int k = 0; k < 3; ++k) {
-                const float part = c[k] * w;
-                first[k] += part;
-                first[k + 4] += c[k] - part;
+    const int channels = m_opaque ? 3 : 4;
+    const auto colour = [this](QRgb p, float* c) {
+        if (!m_premultiplied && !m_opaque)
+            p = qPremultiply(p);
+        c[0] = static_cast<float>(qRed(p));
+        c[1] = static_cast<float>(qGreen(p));
+        c[2] = static_cast<float>(qBlue(p));
+        c[3] = static_cast<float>(qAlpha(p));
+    };
+    if (step == 1) {
+        // Neighbouring pixels mostly fall in one cell: summed in registers, each cell's sum
+        // is stored once, and a pixel split between two cells starts the next one's sum.
+        float current[4] = {};
+        float next[4] = {};
+        int cell = column[0].first;
+        for (int i = 0; i < count; ++i) {
+            if (column[i].first != cell) {
+                for (int k = 0; k < 4; ++k) {
+                    row[4 * cell + k] += current[k];
+                    current[k] = next[k];
+                    next[k] = 0;
+                }
+                cell = column[i].first;
             }
+            float c[4];
+            colour(pixels[i], c);
+            const float w = column[i].weight;
+            for (int k = 0; k < 4; ++k) {
+                const float part = c[k] * w;
+                current[k] += part;
+                next[k] += c[k] - part;
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            row[4 * cell + k] += current[k];
+            row[4 * cell + 4 + k] += next[k];
         }
     } else {
         for (int i = 0; i < count; ++i, column += step) {
-            const QRgb p = m_premultiplied ? pixels[i] : qPremultiply(pixels[i]);
-            const float c[4] = {static_cast<float>(qRed(p)), static_cast<float>(qGreen(p)),
-                                static_cast<float>(qBlue(p)), static_cast<float>(qAlpha(p))};
+            float c[4];
+            colour(pixels[i], c);
             float* first = row + 4 * column->first;
             const float w = column->weight;
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < channels; ++k) {
                 const float part = c[k] * w;
                 first[k] += part;
                 first[k + 4] += c[k] - part;
