@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How fast, and at what memory, a question with a large picture is shown: the whole question
-// step against the naive way (decode at full size, then scale to the shown size) and against
-// the floor (the decoder's own scaled decode of the file, nothing else), all measured in one
-// run so that their ratios are fair on a shared, noisy machine.
+// How fast, and at what memory, a question with a large picture is shown, one case per
+// format: the whole question step against the format's own decoder producing the shown size
+// (djpeg -scale, dwebp -scale, where the format has one), against Qt's reader asked for the
+// shown size, and against the naive way (decode at full size, then scale), all measured in
+// one run so that their ratios are fair on a shared, noisy machine.
 //
 //   picture_bench [benchmark flags] [--no-peak] [--root DIR]
 //       times every case, then measures peak memory; --root makes the pictures in DIR and
@@ -10,7 +11,8 @@
 //   picture_bench --peak MODE --root DIR --size WxH
 //       one case in a fresh process (its peak memory and time), as the timing run starts it
 //
-// The pictures and test files are made at start, in a temporary folder unless --root.
+// The pictures and test files are made at start, with fixed seeds, in a temporary folder
+// unless --root.
 
 #include "window/form1.h"
 
@@ -32,10 +34,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <gif_lib.h>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -198,6 +207,109 @@ QByteArray testText(const QString& picture) {
     return text;
 }
 
+// A GIF of image through a fixed 6x7x6 colour cube with ordered dithering, as a photo saved
+// as GIF looks. Qt writes no GIF; giflib does.
+bool writeGif(const QString& path, const QImage& image) {
+    GifColorType colours[256] = {};
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 7; ++g)
+            for (int b = 0; b < 6; ++b) {
+                GifColorType& c = colours[(r * 7 + g) * 6 + b];
+                c.Red = static_cast<GifByteType>(r * 51);
+                c.Green = static_cast<GifByteType>(g * 255 / 6);
+                c.Blue = static_cast<GifByteType>(b * 51);
+            }
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (!gif)
+        return false;
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    bool written =
+        EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<GifPixelType> line(static_cast<size_t>(image.width()));
+    for (int y = 0; written && y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int d = bayer[y & 3][x & 3];
+            const auto level = [d](int value, int steps) {
+                return std::min(steps - 1, (value * (steps - 1) * 16 + d * 255) / (255 * 16));
+            };
+            line[static_cast<size_t>(x)] = static_cast<GifPixelType>(
+                (level(qRed(in[x]), 6) * 7 + level(qGreen(in[x]), 7)) * 6 + level(qBlue(in[x]), 6));
+        }
+        written = EGifPutLine(gif, line.data(), image.width()) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    return EGifCloseFile(gif, &error) == GIF_OK && written;
+}
+
+// ---------------------------------------------------------------------------------------
+// The format's own decoder, as a program: spawned, its output thrown away
+
+struct Spawned {
+    double ms = std::nan("");
+    long peakKiB = -1; // the child's own peak resident memory
+};
+
+Spawned spawnQuiet(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Spawned result;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    result.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    result.peakKiB = usage.ru_maxrss;
+    return result;
+}
+
+enum class Own { None, Djpeg, Dwebp };
+
+// The command that makes the format's own decoder produce size (stored orientation) from
+// path; empty when the format has none that scales.
+std::vector<std::string> ownCommand(Own own, const QString& path, QSize stored, QSize full) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    switch (own) {
+    case Own::Djpeg: {
+        // libjpeg scales by M/8 only: the smallest that is not below the shown size.
+        int m = 1;
+        while (m < 8 && ((full.width() * m + 7) / 8 < stored.width() ||
+                         (full.height() * m + 7) / 8 < stored.height()))
+            ++m;
+        return {"djpeg", "-scale", std::to_string(m) + "/8", "-bmp", file};
+    }
+    case Own::Dwebp:
+        return {"dwebp",
+                "-quiet",
+                "-scale",
+                std::to_string(stored.width()),
+                std::to_string(stored.height()),
+                "-ppm",
+                "-o",
+                "/dev/stdout",
+                file};
+    case Own::None:
+        break;
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------------------------------
 // The cases
 
@@ -205,32 +317,103 @@ struct Case {
     const char* key;
     const char* picture; // file name in the case's folder; empty for the baseline
     const char* caption; // for the summary
+    Own own;
 };
 
-// "jpeg" is the one the targets are for: about 2 bits a pixel, as a detailed 12-megapixel
-// photo at quality 90 has. "smooth" is the same size of photo with less detail, to show how
-// the ratios follow the compressed size: the decoder must read every compressed bit.
+// One photo-like picture of 12 to 17 megapixels per format, as teachers take them from
+// phones and the web. "jpeg" is about 2 bits a pixel, as a detailed photo at quality 90 has.
 const Case cases[] = {
-    {"jpeg", "photo.jpg", "JPEG 4000x3000 q90"},
-    {"exif", "photo.jpg", "JPEG 4000x3000 q90, EXIF rotated"},
-    {"smooth", "photo.jpg", "JPEG 4000x3000 q90, smooth"},
-    {"png", "picture.png", "PNG 3000x2000"},
+    {"jpeg", "photo.jpg", "baseline JPEG 4000x3000 q90", Own::Djpeg},
+    {"exif", "photo.jpg", "the same, EXIF rotated", Own::Djpeg},
+    {"progressive", "photo.jpg", "progressive JPEG 4000x3000 4:2:0", Own::Djpeg},
+    {"png", "photo.png", "PNG 4000x3000 RGB", Own::None},
+    {"png-interlaced", "photo.png", "PNG 4000x3000 interlaced", Own::None},
+    {"webp", "photo.webp", "lossy WebP 4096x4096 q80", Own::Dwebp},
+    {"webp-lossless", "photo.webp", "lossless WebP 4000x3000", Own::Dwebp},
+    {"gif", "photo.gif", "GIF 4000x3000, 252 colours", Own::None},
+    {"tiff", "photo.tif", "TIFF LZW 4000x3000, Qt's strips", Own::None},
+    {"tiff-strips", "photo.tif", "TIFF LZW 4000x3000, 1-row strips", Own::None},
+    {"bmp", "photo.bmp", "BMP 24-bit 4000x3000", Own::None},
+    {"ppm", "photo.ppm", "PPM 4000x3000", Own::None},
 };
-const Case baselineCase{"none", "", "no picture"};
+const Case baselineCase{"none", "", "no picture", Own::None};
 
 QString folderOf(const QString& root, const Case& c) { return root + QLatin1Char('/') + c.key; }
 QString pictureOf(const QString& root, const Case& c) {
     return folderOf(root, c) + QLatin1Char('/') + QLatin1String(c.picture);
 }
 
+QByteArray encodedWith(const QImage& image, const char* format,
+                       const std::function<void(QImageWriter&)>& options) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    options(writer);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "cannot encode a %s: %s\n", format, qPrintable(writer.errorString()));
+        std::exit(EXIT_FAILURE);
+    }
+    return bytes;
+}
+
+QByteArray readBack(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(EXIT_FAILURE);
+    }
+    return file.readAll();
+}
+
+// A picture a program writes from a PNG; its bytes.
+QByteArray converted(const QStringList& command, const QString& out) {
+    if (QProcess::execute(command.first(), command.mid(1)) != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(command.join(' ')));
+        std::exit(EXIT_FAILURE);
+    }
+    return readBack(out);
+}
+
 // The pictures' file sizes, by case.
 std::map<std::string, qint64> makeFixture(const QString& root) {
-    const QByteArray jpeg = encoded(photoLike(4000, 3000, 1, 90, 6), "jpeg", 90);
-    const std::map<std::string, QByteArray> bytes{
+    QDir().mkpath(root);
+    const QImage photo = photoLike(4000, 3000, 1, 90, 6);
+    const QByteArray jpeg = encoded(photo, "jpeg", 90);
+    const QString png = root + QStringLiteral("/photo.png");
+    writeFile(png, encoded(photo, "png", -1));
+    const QString gif = root + QStringLiteral("/photo.gif");
+    if (!writeGif(gif, photo)) {
+        std::fprintf(stderr, "cannot write the GIF\n");
+        std::exit(EXIT_FAILURE);
+    }
+    const QString webp = root + QStringLiteral("/lossless.webp");
+    const QString interlaced = root + QStringLiteral("/interlaced.png");
+    // Qt writes strips of some 4 MiB; libtiff's tools, left to choose, strips of about 8 KiB,
+    // which for rows of 12 000 bytes is a row a strip.
+    const QString qtTiff = root + QStringLiteral("/qt.tif");
+    writeFile(qtTiff, encodedWith(photo, "tiff", [](QImageWriter& w) { w.setCompression(1); }));
+    const QString smallStrips = root + QStringLiteral("/strips.tif");
+    std::map<std::string, QByteArray> bytes{
         {"jpeg", jpeg},
         {"exif", withExifOrientation(jpeg, 6)},
-        {"smooth", encoded(photoLike(4000, 3000, 3, 0, 6), "jpeg", 90)},
-        {"png", encoded(photoLike(3000, 2000, 2, 0, 2), "png", -1)},
+        {"progressive", encodedWith(photo, "jpeg",
+                                    [](QImageWriter& w) {
+                                        w.setQuality(90);
+                                        w.setProgressiveScanWrite(true);
+                                    })},
+        {"png", readBack(png)},
+        {"png-interlaced",
+         converted({"convert", png, "-interlace", "PNG", "png24:" + interlaced}, interlaced)},
+        {"webp", encoded(photoLike(4096, 4096, 4, 90, 6), "webp", 80)},
+        {"webp-lossless",
+         converted({"cwebp", "-quiet", "-lossless", "-z", "0", png, "-o", webp}, webp)},
+        {"gif", readBack(gif)},
+        {"tiff", readBack(qtTiff)},
+        {"tiff-strips",
+         converted({"tiffcp", "-c", "lzw", "-r", "1", qtTiff, smallStrips}, smallStrips)},
+        {"bmp", encoded(photo, "bmp", -1)},
+        {"ppm", encoded(photo, "ppm", -1)},
     };
     std::map<std::string, qint64> sizes;
     for (const Case& c : cases) {
@@ -277,24 +460,10 @@ QImage naiveDecode(const QString& path, QSize shown) {
     return full.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage floorDecode(const QString& path, QSize stored) {
+// Qt's own reader asked for the shown size; a plugin that cannot scale decodes the whole
+// picture and scales it.
+QImage qtScaledDecode(const QString& path, QSize stored) {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setScaledSize(stored);
-    return reader.read();
-}
-
-// The floor again, from the file's bytes in memory (reading them included): Qt's JPEG reader
-// then hands libjpeg the whole file at once instead of 4 KiB at a time, the one way left to
-// feed the same decoder faster.
-QImage floorDecodeInMemory(const QString& path, QSize stored) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
     reader.setAutoTransform(true);
     reader.setScaledSize(stored);
     return reader.read();
@@ -314,12 +483,12 @@ long peakKiB() {
 }
 
 // MODE is CASE-step (the question step with that case's picture; none-step is the baseline)
-// or CASE-naive / CASE-floor (the baseline step, then that way of decoding the picture).
+// or CASE-naive / CASE-qt (the baseline step, then that way of decoding the picture).
 // Prints the process's peak memory and how long all of it after QApplication took: the first
 // picture of a process also pays for loading its decoder.
 int runPeak(const QString& mode, const QString& root, QSize shown) {
-    const QString key = mode.section(QLatin1Char('-'), 0, 0);
-    const QString way = mode.section(QLatin1Char('-'), 1);
+    const QString key = mode.section(QLatin1Char('-'), 0, -2);
+    const QString way = mode.section(QLatin1Char('-'), -1);
     const Case* picked = key == QLatin1String(baselineCase.key) ? &baselineCase : nullptr;
     for (const Case& c : cases)
         if (key == QLatin1String(c.key))
@@ -339,8 +508,9 @@ int runPeak(const QString& mode, const QString& root, QSize shown) {
             return EXIT_FAILURE;
     } else if (way == QLatin1String("naive")) {
         kept = naiveDecode(pictureOf(root, *picked), shown);
-    } else if (way == QLatin1String("floor")) {
-        kept = floorDecode(pictureOf(root, *picked), storedSize(pictureOf(root, *picked), shown));
+    } else if (way == QLatin1String("qt")) {
+        kept =
+            qtScaledDecode(pictureOf(root, *picked), storedSize(pictureOf(root, *picked), shown));
     } else {
         return EXIT_FAILURE;
     }
@@ -380,11 +550,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The medians of five runs: a fresh process's timing is noisy, its peak a little too.
+constexpr int freshRuns = 3;
+
+// The medians of a few runs: a fresh process's timing is noisy, its peak a little too.
 Fresh medianChildRun(const QString& mode, const QString& root, QSize shown) {
     std::vector<double> peaks;
     std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < freshRuns; ++run) {
         const Fresh fresh = childRun(mode, root, shown);
         peaks.push_back(fresh.peakKiB);
         times.push_back(fresh.firstMs);
@@ -444,35 +616,16 @@ void timed(benchmark::internal::Benchmark* benchmark) {
 void registerStep(const QString& root, const Case& c, QSize shown) {
     const QString folder = folderOf(root, c);
     const bool withPicture = c.picture[0] != '\0';
-    const auto shownRight = [=](Form1& form) {
-        return !withPicture || (pictureShown(form) && shownSize(form) == shown);
-    };
-
     // A fresh window each time: construction, start-up and the step, as a student meets it.
-    timed(benchmark::RegisterBenchmark(
-        name("step-new-form", c).c_str(), [=](benchmark::State& state) {
-            QDir::setCurrent(folder);
-            for (auto _ : state) {
-                Form1 form;
-                questionStep(form);
-                if (!shownRight(form))
-                    state.SkipWithError("the step did not show the picture at its size");
-            }
-        }));
-
-    // One window, on screen: start-up, the step and painting the window.
-    timed(benchmark::RegisterBenchmark(
-        name("step-same-form", c).c_str(), [=](benchmark::State& state) {
-            QDir::setCurrent(folder);
+    timed(benchmark::RegisterBenchmark(name("step", c).c_str(), [=](benchmark::State& state) {
+        QDir::setCurrent(folder);
+        for (auto _ : state) {
             Form1 form;
-            form.show();
-            for (auto _ : state) {
-                questionStep(form);
-                form.form.widget()->repaint();
-                if (!shownRight(form))
-                    state.SkipWithError("the step did not show the picture at its size");
-            }
-        }));
+            questionStep(form);
+            if (withPicture && (!pictureShown(form) || shownSize(form) != shown))
+                state.SkipWithError("the step did not show the picture at its size");
+        }
+    }));
 }
 
 void registerDecode(const char* way, const Case& c, QSize shown, std::function<QImage()> decode) {
@@ -490,28 +643,17 @@ void registerCase(const QString& root, const Case& c, QSize shown) {
     registerStep(root, c, shown);
     const QString picture = pictureOf(root, c);
     const QSize stored = storedSize(picture, shown);
-
-    // The picture part alone: its header, fitting and decode, on a question already shown.
-    timed(
-        benchmark::RegisterBenchmark(name("picture-part", c).c_str(), [=](benchmark::State& state) {
-            QDir::setCurrent(folderOf(root, c));
-            Form1 form;
-            questionStep(form);
-            for (auto _ : state) {
-                form.Image1.setVisible(false);
-                form.Image1.setTag(QStringLiteral("1"));
-                if (!form.Image1.loadPicture(picture))
-                    state.SkipWithError("the picture did not load");
-                form.showPicture();
-                if (!pictureShown(form) || shownSize(form) != shown)
-                    state.SkipWithError("the picture was not shown at its size");
-            }
-        }));
-
     registerDecode("naive", c, shown, [=] { return naiveDecode(picture, shown); });
-    registerDecode("floor", c, shown, [=] { return floorDecode(picture, stored); });
-    registerDecode("floor-in-memory", c, shown,
-                   [=] { return floorDecodeInMemory(picture, stored); });
+    registerDecode("qt", c, shown, [=] { return qtScaledDecode(picture, stored); });
+    const std::vector<std::string> own =
+        ownCommand(c.own, picture, stored, QImageReader(picture).size());
+    if (own.empty())
+        return;
+    timed(benchmark::RegisterBenchmark(name("own", c).c_str(), [=](benchmark::State& state) {
+        for (auto _ : state)
+            if (std::isnan(spawnQuiet(own).ms))
+                state.SkipWithError("the format's own decoder failed");
+    }));
 }
 
 void printSummary(const CollectingReporter& times, const std::string& statistic,
@@ -521,66 +663,91 @@ void printSummary(const CollectingReporter& times, const std::string& statistic,
         return times.ms(statistic, name(way, c));
     };
     std::printf("\nPictures: %s real time over the repetitions, ms; step = a new window built, "
-                "started and question 1 shown\n",
+                "started and question 1 shown; own = the format's own decoder at the shown "
+                "size, a process each time\n",
                 statistic.c_str());
-    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "case", "file MiB",
-                "shown", "step", "same-fm", "picture", "floor", "fl-mem", "naive", "naive/",
-                "step/", "naive/");
-    std::printf("%-33s %7s %8s | %7s %7s %7s %7s %7s %7s | %6s %6s %6s\n", "", "", "", "", "", "",
-                "", "", "", "step", "floor", "floor");
-    std::printf("%-33s %7s %8s | %7.2f %7.2f\n", baselineCase.caption, "", "",
-                ms("step-new-form", baselineCase), ms("step-same-form", baselineCase));
+    std::printf("%-34s %8s %8s | %7s %7s %7s %7s | %6s %6s\n", "case", "file MiB", "shown", "step",
+                "own", "qt", "naive", "step/", "naive/");
+    std::printf("%-34s %8s %8s | %7s %7s %7s %7s | %6s %6s\n", "", "", "", "", "", "", "", "own",
+                "step");
+    std::printf("%-34s %8s %8s | %7.2f\n", baselineCase.caption, "", "", ms("step", baselineCase));
     for (const Case& c : cases) {
-        const double step = ms("step-new-form", c);
-        const double naive = ms("naive", c);
-        const double floor = ms("floor", c);
+        const double step = ms("step", c);
         const QSize size = shown.at(c.key);
         const std::string sizeText =
             std::to_string(size.width()) + "x" + std::to_string(size.height());
-        std::printf("%-33s %7.2f %8s | %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f | %6.2f %6.2f %6.2f\n",
-                    c.caption, static_cast<double>(fileSizes.at(c.key)) / (1024.0 * 1024.0),
-                    sizeText.c_str(), step, ms("step-same-form", c), ms("picture-part", c), floor,
-                    ms("floor-in-memory", c), naive, naive / step, step / floor, naive / floor);
+        std::printf("%-34s %8.2f %8s | %7.2f %7.2f %7.2f %7.2f | %6.2f %6.2f\n", c.caption,
+                    static_cast<double>(fileSizes.at(c.key)) / (1024.0 * 1024.0), sizeText.c_str(),
+                    step, ms("own", c), ms("qt", c), ms("naive", c), step / ms("own", c),
+                    ms("naive", c) / step);
     }
-    std::printf("targets for the JPEG 4000x3000: naive/step >= 3, step/floor <= 1.25; "
-                "naive/floor bounds naive/step\n");
+    std::printf("target: step/own <= 1.25 where the format has its own scaling decoder\n");
+}
+
+// The whole peak memory of the format's own decoder.
+double ownPeakKiB(const std::vector<std::string>& command) {
+    QStringList arguments{QStringLiteral("--own")};
+    for (const std::string& arg : command)
+        arguments.append(QString::fromStdString(arg));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return std::nan("");
+    const QByteArray out = child.readAllStandardOutput();
+    return out.startsWith("peak_kib ") ? out.mid(9).trimmed().toDouble() : std::nan("");
 }
 
 void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) {
     const Fresh baseline = medianChildRun(QStringLiteral("none-step"), root, QSize(1, 1));
-    std::printf("\nIn a process of its own per case, medians of 5: the extra over the step "
+    std::printf("\nIn a process of its own per case, medians of %d: the extra over the step "
                 "without a picture (peak %.1f MiB, %.1f ms)\nof the peak memory (VmHWM) and of "
-                "the time from the window's construction to the picture shown or decoded\n",
-                baseline.peakKiB / 1024.0, baseline.firstMs);
-    std::printf("%-33s %9s %9s %9s | %8s %8s %8s\n", "case", "step", "naive", "floor", "step",
-                "naive", "floor");
+                "the time from the window's construction to the picture shown or decoded;\n"
+                "own = the whole peak of the format's own decoder, a process of its own\n",
+                freshRuns, baseline.peakKiB / 1024.0, baseline.firstMs);
+    std::printf("%-34s %9s %9s %9s %9s | %8s %8s %8s\n", "case", "step", "qt", "naive", "own",
+                "step", "qt", "naive");
     for (const Case& c : cases) {
         std::vector<Fresh> runs;
-        for (const char* way : {"step", "naive", "floor"})
+        for (const char* way : {"step", "qt", "naive"})
             runs.push_back(
                 medianChildRun(QLatin1String(c.key) + QLatin1Char('-') + QLatin1String(way), root,
                                shown.at(c.key)));
-        std::printf("%-33s", c.caption);
+        const QString picture = pictureOf(root, c);
+        const std::vector<std::string> own = ownCommand(
+            c.own, picture, storedSize(picture, shown.at(c.key)), QImageReader(picture).size());
+        std::printf("%-34s", c.caption);
         for (const Fresh& fresh : runs)
             std::printf(" %5.2f MiB", (fresh.peakKiB - baseline.peakKiB) / 1024.0);
+        if (own.empty())
+            std::printf(" %9s", "");
+        else
+            std::printf(" %5.2f MiB", ownPeakKiB(own) / 1024.0);
         std::printf(" |");
         for (const Fresh& fresh : runs)
             std::printf(" %5.1f ms", fresh.firstMs - baseline.firstMs);
         std::printf("\n");
     }
-    std::printf("target for the JPEG 4000x3000 step: at most 8 MiB extra peak memory\n");
+    std::printf("target: at most 4 MiB extra for the step (progressive JPEG and lossless WebP: "
+                "their decoder's floor + 4 MiB)\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The format's own decoder, started from a small process: a child started from this one
+    // would count this one's pictures in its peak, which it takes over until it runs its own.
+    if (argc > 2 && std::string(argv[1]) == "--own") {
+        const Spawned run = spawnQuiet(std::vector<std::string>(argv + 2, argv + argc));
+        std::printf("peak_kib %ld\n", run.peakKiB);
+        return run.peakKiB < 0 ? EXIT_FAILURE : EXIT_SUCCESS;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Defaults that make the ratios fairer: repetitions, interleaved at random so that a
     // slow spell of the machine falls on every case alike. Flags given later override them.
-    char repetitions[] = "--benchmark_repetitions=15";
-    char minTime[] = "--benchmark_min_time=0.2";
+    char repetitions[] = "--benchmark_repetitions=9";
+    char minTime[] = "--benchmark_min_time=0.1";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     char aggregates[] = "--benchmark_display_aggregates_only=true";
     std::vector<char*> rest{argv[0], repetitions, minTime, interleave, aggregates};

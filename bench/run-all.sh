@@ -21,7 +21,7 @@ trap cleanup EXIT
 
 echo "== Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(date -u +%F)"
 
-echo "== Pictures: the question step against the naive decode and the decoder's floor"
+echo "== Pictures, one per format: the question step against the format's own decoder, Qt's reader and the naive decode"
 "$build/bench/picture_bench"
 
 echo "== Start-up to the first frame, against a bare Qt window (median of $rounds rounds)"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/picture.h"
 
+#include "platform/decoders.h"
 #include "platform/files.h"
 #include "platform/picturedata.h"
 
@@ -13,8 +14,16 @@ namespace platform {
 
 namespace {
 
-bool swapsSides(QImageIOHandler::Transformations transformation) {
+bool turnsSides(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The header by the loader's own decoder for the file's format.
+std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QFile& file) {
+    auto stored = own.header(file);
+    if (!stored || stored->size.isEmpty() || beyondAllocationLimit(stored->size) || !file.seek(0))
+        return std::nullopt;
+    return stored;
 }
 
 // The file is open by descriptor, so the reader sees no name to take the format from; left
@@ -65,14 +74,13 @@ private:
     int m_count = 0;
 };
 
-// The formats whose decoders take a file cut short for a whole one, and their checks.
+// The formats whose Qt readers take a file cut short for a whole one, and their checks. Of
+// the rest, the JPEG reader says so in its warnings and the others fail.
 bool pixelDataComplete(const QByteArray& format, const QString& path) {
-    if (format != "gif" && format != "bmp")
+    if (format != "xbm")
         return true;
     QFile file;
-    if (openRegularFile(path, file) != OpenError::None)
-        return false;
-    return format == "gif" ? gifFirstFrameComplete(file) : bmpComplete(file);
+    return openRegularFile(path, file) == OpenError::None && xbmComplete(file);
 }
 
 } // namespace
@@ -87,6 +95,13 @@ std::optional<PictureFile> readPictureHeader(const QString& path) {
     QFile file;
     if (openRegularFile(path, file) != OpenError::None)
         return std::nullopt;
+    if (const OwnDecoder* own = ownDecoderFor(file)) {
+        const auto stored = ownHeader(*own, file);
+        if (!stored)
+            return std::nullopt;
+        return PictureFile{path, swapsSides(stored->orientation) ? stored->size.transposed()
+                                                                 : stored->size};
+    }
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, path))
@@ -100,7 +115,7 @@ std::optional<PictureFile> readPictureHeader(const QString& path) {
         return image.size().isEmpty() ? std::nullopt
                                       : std::optional(PictureFile{path, image.size()});
     }
-    if (swapsSides(reader.transformation()))
+    if (turnsSides(reader.transformation()))
         size.transpose();
     if (size.isEmpty())
         return std::nullopt;
@@ -113,12 +128,28 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     QFile file;
     if (openRegularFile(picture.path, file) != OpenError::None)
         return {};
+    if (const OwnDecoder* own = ownDecoderFor(file)) {
+        const auto stored = ownHeader(*own, file);
+        if (!stored)
+            return {};
+        // The decoder works in the stored orientation; the small image is turned.
+        const bool turned = swapsSides(stored->orientation);
+        DecodeResult decoded = own->decode(file, turned ? size.transposed() : size);
+        if (decoded.status == Decoded::Broken)
+            return {};
+        if (decoded.status == Decoded::Done) {
+            const QImage image = upright(decoded.image, stored->orientation);
+            return image.size() == size ? image : QImage();
+        }
+        if (!file.seek(0))
+            return {};
+    }
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, picture.path))
         return {};
     // The scaled size applies before the orientation is.
-    const bool swaps = swapsSides(reader.transformation());
+    const bool swaps = turnsSides(reader.transformation());
     const QSize stored = swaps ? size.transposed() : size;
     if (stored != (swaps ? picture.ownSize.transposed() : picture.ownSize))
         reader.setScaledSize(stored);

@@ -1,112 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/picturedata.h"
 
+#include <QByteArrayView>
 #include <QIODevice>
-
-#include <cstdint>
-#include <cstdlib>
+#include <QRegularExpression>
 
 namespace platform {
 
 namespace {
 
-// Reads n bytes little-endian; false at the end of the device.
-bool readLE(QIODevice& device, int n, std::uint32_t& value) {
-    unsigned char bytes[4] = {};
-    if (device.read(reinterpret_cast<char*>(bytes), n) != n)
-        return false;
-    value = 0;
-    for (int i = n - 1; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    return true;
-}
-
-bool skip(QIODevice& device, qint64 n) {
-    return device.seek(device.pos() + n) && device.pos() <= device.size();
-}
-
-// Data sub-blocks: a length byte, that many bytes, and so on up to a length of zero.
-bool skipSubBlocks(QIODevice& device) {
-    std::uint32_t length = 0;
-    for (;;) {
-        if (!readLE(device, 1, length))
-            return false;
-        if (length == 0)
-            return true;
-        if (!skip(device, length))
-            return false;
-    }
-}
-
-qint64 colourTableBytes(std::uint32_t packed) {
-    return packed & 0x80 ? 3 * (qint64(2) << (packed & 7)) : 0;
+// The value of the "#define NAME_suffix N" line; -1 when there is none.
+qint64 defined(const QByteArray& text, const char* suffix) {
+    const QRegularExpression line(QStringLiteral("#define\\s+\\S*%1\\s+(\\d+)").arg(suffix));
+    const auto match = line.match(QString::fromLatin1(text));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 } // namespace
 
-bool gifFirstFrameComplete(QIODevice& device) {
-    std::uint32_t packed = 0;
-    // The signature, the screen's width and height, then its flags.
-    if (!skip(device, 10) || !readLE(device, 1, packed) || !skip(device, 2) ||
-        !skip(device, colourTableBytes(packed)))
+bool xbmComplete(QIODevice& device) {
+    // The text of an XBM is some six bytes a pixel row's eight pixels; Qt reads no larger.
+    const QByteArray text = device.read(64 << 20);
+    const qsizetype open = text.indexOf('{');
+    const qsizetype close = text.indexOf('}', open);
+    if (open < 0 || close < 0)
         return false;
-    std::uint32_t block = 0;
-    for (;;) {
-        if (!readLE(device, 1, block))
-            return false;
-        switch (block) {
-        case 0x21: // an extension: its label, then its sub-blocks
-            if (!skip(device, 1) || !skipSubBlocks(device))
-                return false;
-            break;
-        case 0x2C: // an image: its place and size, its flags, its colours, then the LZW data
-            if (!skip(device, 8) || !readLE(device, 1, packed) ||
-                !skip(device, colourTableBytes(packed)) || !skip(device, 1))
-                return false;
-            return skipSubBlocks(device) && device.pos() <= device.size();
-        default: // the trailer, or no GIF at all: no image before it
-            return false;
-        }
-    }
-}
-
-bool bmpComplete(QIODevice& device) {
-    std::uint32_t offBits = 0;
-    std::uint32_t headerSize = 0;
-    if (!skip(device, 10) || !readLE(device, 4, offBits) || !readLE(device, 4, headerSize))
+    const QByteArray head = text.left(open);
+    const qint64 width = defined(head, "_width");
+    const qint64 height = defined(head, "_height");
+    if (width <= 0 || height <= 0)
         return false;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t bitCount = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    if (headerSize == 12) {
-        if (!readLE(device, 2, width) || !readLE(device, 2, height) || !skip(device, 2) ||
-            !readLE(device, 2, bitCount))
-            return false;
-    } else if (!readLE(device, 4, width) || !readLE(device, 4, height) || !skip(device, 2) ||
-               !readLE(device, 2, bitCount) || !readLE(device, 4, compression) ||
-               !readLE(device, 4, imageSize)) {
-        return false;
-    }
-    // Rows top-down have a negative height.
-    const qint64 rows = std::abs(qint64(static_cast<std::int32_t>(height)));
-    const qint64 stride = (qint64(width) * bitCount + 31) / 32 * 4;
-    qint64 pixelBytes = 0;
-    switch (compression) {
-    case 0: // uncompressed
-    case 3: // bit fields
-    case 6: // alpha bit fields
-        pixelBytes = stride * rows;
-        break;
-    case 1: // run-length encoded: the header gives the data's size, when it gives it
-    case 2:
-        pixelBytes = imageSize;
-        break;
-    default:
-        return true;
-    }
-    return qint64(offBits) + pixelBytes <= device.size();
+    // X10 bitmaps hold 16 pixels a value, X11 ones 8.
+    const int bits = head.contains("short") ? 16 : 8;
+    const qint64 values = (width + bits - 1) / bits * height;
+    const QByteArrayView data = QByteArrayView(text).sliced(open, close - open);
+    qint64 count = 0;
+    for (qsizetype i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == '0' && (data[i + 1] == 'x' || data[i + 1] == 'X'))
+            ++count;
+    return count >= values;
 }
 
 } // namespace platform

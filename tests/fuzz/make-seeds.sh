@@ -64,6 +64,47 @@ PY
 "$im" -size 8x6 gradient: -compress LZW tiff:lzw.tif
 "$im" -size 8x6 gradient: webp:lossy.webp
 "$im" -size 8x6 gradient: -define webp:lossless=true webp:lossless.webp
+# The loader's own decoders: every way each reads its rows.
+"$im" -size 9x7 gradient:red-blue -colors 16 -type palette -compress RLE bmp3:rle4.bmp
+"$im" -size 9x7 gradient: -monochrome bmp3:mono.bmp
+"$im" -size 9x7 gradient:red-blue -define bmp:subtype=RGB565 bmp:rgb565.bmp
+"$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' bmp:argb32.bmp
+"$im" -size 9x7 gradient:red-blue bmp2:os2.bmp
+python3 - rgb24.bmp top-down.bmp <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+off, width, height = struct.unpack_from("<I", data, 10)[0], *struct.unpack_from("<ii", data, 18)
+stride = (width * 3 + 3) // 4 * 4
+rows = [data[off + y * stride:off + (y + 1) * stride] for y in range(height)]
+struct.pack_into("<i", data, 22, -height)
+open(sys.argv[2], "wb").write(bytes(data[:off]) + b"".join(reversed(rows)))
+PY
+"$im" -size 9x7 gradient:red-blue -interlace GIF gif:interlaced.gif
+"$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' -channel A -threshold 50% gif:transparent.gif
+"$im" -size 4x3 xc:red -page 9x7+3+2 gif:offset.gif
+"$im" -size 9x7 gradient: -compress LZW -define tiff:rows-per-strip=7 tiff:one-strip.tif
+"$im" -size 40x20 gradient:red-blue -depth 8 tiff:strips.tif
+tiffcp -c lzw -t -w 16 -l 16 strips.tif tiled.tif
+rm strips.tif
+"$im" -size 9x7 gradient: -colorspace gray -compress Zip tiff:grey.tif
+"$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' tiff:alpha.tif
+"$im" -size 9x7 gradient: -compress JPEG tiff:jpeg.tif
+"$im" -size 9x7 gradient: -depth 16 tiff:deep.tif
+"$im" -size 9x7 gradient: -orient RightTop tiff:turned.tif
+"$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' png32:alpha9.png
+cwebp -quiet -q 80 alpha9.png -o alpha-lossy.webp
+"$im" -size 9x7 xc:red png:red.png
+"$im" -size 9x7 xc:blue png:blue.png
+img2webp -lossless red.png -lossy blue.png -o animated.webp
+rm red.png blue.png alpha9.png
+printf 'Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0' > exif.bin
+webpmux -set exif exif.bin lossy.webp -o exif-rotated.webp
+rm exif.bin
+"$im" -size 9x7 gradient:red-blue ppm:raw.ppm
+"$im" -size 9x7 gradient:red-blue -depth 16 ppm:deep.ppm
+"$im" -size 9x7 gradient: -monochrome pbm:raw.pbm
+"$im" -size 9x7 gradient: -interlace PNG png:interlaced-rgb.png
+"$im" -size 9x7 gradient:'rgba(0,0,255,0)-rgba(255,0,0,1)' -interlace PNG png32:interlaced-alpha.png
 "$im" -size 16x16 gradient: ico:icon.ico
 "$im" -size 8x6 gradient: tga:truevision.tga
 "$im" -size 8x6 gradient: -monochrome wbmp:mono.wbmp

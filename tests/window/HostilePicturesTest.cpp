@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,8 +39,10 @@ constexpr int gifImageDescriptor = 33;
 
 QByteArray gif() { return QByteArray(reinterpret_cast<const char*>(gifBytes), sizeof gifBytes); }
 
-// A sound picture in format, with some detail so that its data is not trivially short.
-QByteArray encoded(const char* format, int width = 240, int height = 160) {
+// A sound picture in format, with some detail so that its data is not trivially short; at
+// quality 100 a WebP is lossless, compression 1 makes a TIFF's strips LZW.
+QByteArray encoded(const char* format, int width = 240, int height = 160, int quality = -1,
+                   int compression = -1) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -44,9 +50,84 @@ QByteArray encoded(const char* format, int width = 240, int height = 160) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (!writer.write(image))
         throw std::runtime_error("cannot encode a test picture");
     return bytes;
+}
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le24(quint32 v) { return le32(v).left(3); }
+
+QByteArray riffChunk(const QByteArray& type, const QByteArray& data) {
+    return type + le32(quint32(data.size())) + data + QByteArray(data.size() & 1, '\0');
+}
+
+// The bitstream chunk (VP8 or VP8L, with its header) of a simple WebP file.
+QByteArray webpBitstream(const QByteArray& webp) { return webp.mid(12); }
+
+// An animation of two frames, each the given bitstream chunk over the whole canvas.
+QByteArray animatedWebp(const QByteArray& frame, int width, int height) {
+    const QByteArray place = le24(0) + le24(0) + le24(quint32(width - 1)) +
+                             le24(quint32(height - 1)) + le24(100) + QByteArray(1, '\0');
+    const QByteArray body =
+        "WEBP" +
+        riffChunk("VP8X", QByteArray(1, '\x02') + QByteArray(3, '\0') + le24(quint32(width - 1)) +
+                              le24(quint32(height - 1))) +
+        riffChunk("ANIM", QByteArray(6, '\0')) + riffChunk("ANMF", place + frame) +
+        riffChunk("ANMF", place + frame);
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+// An 8-bit run-length encoded BMP of two colours in stripes, bottom-up.
+QByteArray runLengthBmp(int width, int height) {
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 50)
+            data +=
+                QByteArray(1, char(std::min(50, width - x))) + QByteArray(1, char((x / 50) & 1));
+        data += QByteArray(2, '\0'); // end of line
+    }
+    data += QByteArray("\x00\x01", 2); // end of bitmap
+    const QByteArray palette = QByteArray::fromHex("c8501e00"
+                                                   "1ec8e600");
+    const int offBits = 14 + 40 + int(palette.size());
+    QByteArray info = le32(40) + le32(quint32(width)) + le32(quint32(height)) +
+                      QByteArray("\x01\x00\x08\x00", 4) + le32(1) + le32(quint32(data.size())) +
+                      le32(2835) + le32(2835) + le32(2) + le32(0);
+    return "BM" + le32(quint32(offBits + data.size())) + le32(0) + le32(quint32(offBits)) + info +
+           palette + data;
+}
+
+// Qt writes no interlaced PNG; ImageMagick, which the tests have, does.
+QByteArray interlacedPng() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.png");
+    const QString out = dir.filePath("interlaced.png");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoded("png")) < 0)
+        throw std::runtime_error("cannot write a test picture");
+    file.close();
+    if (QProcess::execute("convert", {source, "-interlace", "PNG", "png24:" + out}) != 0)
+        throw std::runtime_error("convert cannot make an interlaced PNG");
+    QFile result(out);
+    if (!result.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no interlaced PNG");
+    return result.readAll();
+}
+
+QByteArray svgPicture() {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"160\">"
+           "<rect width=\"240\" height=\"160\" fill=\"#285ac8\"/>"
+           "<circle cx=\"60\" cy=\"50\" r=\"40\" fill=\"#e6c81e\"/></svg>\n";
 }
 
 quint32 crc32(QByteArrayView bytes) {
@@ -153,6 +234,54 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
     const QByteArray gif89 = gif();
     const qsizetype idat = png.indexOf("IDAT");
     const qsizetype dht = jpeg.indexOf("\xff\xc4");
+    // 241 pixels of 3 bytes: each row is padded by a byte to a multiple of 4.
+    const QByteArray oddBmp = encoded("bmp", 241, 160);
+    const QByteArray rleBmp = runLengthBmp(240, 160);
+    const QByteArray tiff = encoded("tif", 240, 160, -1, 1);
+    const QByteArray webp = encoded("webp", 240, 160, 90);
+    const QByteArray lossless = encoded("webp", 240, 160, 100);
+    const QByteArray frame = webpBitstream(webp);
+    // The first frame's bitstream cut, its chunks' sizes made to fit: only libwebp can tell.
+    const QByteArray cutFrame =
+        "VP8 " + le32(quint32(frame.size() / 2 - 8)) + frame.mid(8, frame.size() / 2 - 8);
+    const QByteArray ico = encoded("ico", 64, 48);
+    const QByteArray interlaced = interlacedPng();
+    const qsizetype interlacedData = interlaced.indexOf("IDAT");
+    const QByteArray svg = svgPicture();
+    // Whole, each of them is shown: the broken ones below are refused for their fault alone.
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } whole[] = {
+        {"p.png", png},
+        {"p.png", interlaced},
+        {"p.jpg", jpeg},
+        {"p.bmp", bmp},
+        {"p.bmp", oddBmp},
+        {"p.bmp", rleBmp},
+        {"p.gif", gif89},
+        {"p.tif", tiff},
+        {"p.webp", webp},
+        {"p.webp", lossless},
+        {"p.webp", animatedWebp(frame, 240, 160)},
+        {"p.ico", ico},
+        {"p.ppm", encoded("ppm")},
+        {"p.pgm", encoded("pgm")},
+        {"p.xbm", encoded("xbm")},
+        {"p.xpm", encoded("xpm")},
+        {"p.wbmp", encoded("wbmp")},
+        {"p.svg", svg},
+    };
+    for (const auto& w : whole) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writeTest(testWithPicture(w.file));
+            folder.write(w.file, w.bytes);
+        });
+        ASSERT_TRUE(run.started()) << w.file;
+        run.clickOk();
+        expectQuestionShown(run, w.file, true);
+    }
+
     const struct {
         const char* name;
         QString file;
@@ -162,6 +291,9 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"PNG with spoiled pixel data", "p.png", spoiled(png, idat + 12, 16, '\x55')},
         {"PNG with a spoiled header", "p.png", spoiled(png, 12, 4, 'X')},
         {"PNG claiming 50000 x 50000", "p.png", hugePng(50000, 50000)},
+        {"interlaced PNG cut in half", "p.png", cut(interlaced, 0.5)},
+        {"interlaced PNG with spoiled pixel data", "p.png",
+         spoiled(interlaced, interlacedData + 40, 16, '\x55')},
         {"JPEG cut after its headers", "p.jpg", jpeg.left(jpeg.indexOf("\xff\xda") + 4)},
         {"JPEG with a spoiled Huffman table", "p.jpg", spoiled(jpeg, dht + 4, 1, '\x7f')},
         {"JPEG claiming 50000 x 50000", "p.jpg", hugeJpeg(50000, 50000)},
@@ -180,6 +312,29 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"GIF cut before its image data ends", "p.gif", gif89.left(gif89.size() - 2)},
         {"BMP cut in half", "p.bmp", cut(bmp, 0.5)},
         {"BMP cut by one byte", "p.bmp", bmp.left(bmp.size() - 1)},
+        {"BMP with padded rows, cut by one byte", "p.bmp", oddBmp.left(oddBmp.size() - 1)},
+        {"BMP run-length encoded, cut in half", "p.bmp", cut(rleBmp, 0.5)},
+        {"BMP run-length encoded, its runs cut before the end", "p.bmp",
+         rleBmp.left(rleBmp.size() / 2) + rleBmp.right(2)},
+        {"TIFF cut in half", "p.tif", cut(tiff, 0.5)},
+        {"TIFF cut by one byte", "p.tif", tiff.left(tiff.size() - 1)},
+        {"TIFF with spoiled LZW data", "p.tif", spoiled(tiff, 200, 64, '\xff')},
+        {"WebP cut in half", "p.webp", cut(webp, 0.5)},
+        {"WebP cut by one byte", "p.webp", webp.left(webp.size() - 1)},
+        {"WebP with a spoiled frame header", "p.webp", spoiled(webp, 23, 3, '\x55')},
+        {"lossless WebP cut in half", "p.webp", cut(lossless, 0.5)},
+        {"lossless WebP with spoiled data", "p.webp", spoiled(lossless, 25, 32, '\xff')},
+        {"animated WebP cut in half", "p.webp", cut(animatedWebp(frame, 240, 160), 0.5)},
+        {"animated WebP whose first frame is cut short", "p.webp",
+         animatedWebp(cutFrame, 240, 160)},
+        {"ICO cut in half", "p.ico", cut(ico, 0.5)},
+        {"PPM cut in half", "p.ppm", cut(encoded("ppm"), 0.5)},
+        {"PGM cut by one byte", "p.pgm", encoded("pgm").chopped(1)},
+        {"XBM cut in half", "p.xbm", cut(encoded("xbm"), 0.5)},
+        {"XBM cut before its closing brace", "p.xbm", encoded("xbm").chopped(4)},
+        {"XPM cut in half", "p.xpm", cut(encoded("xpm"), 0.5)},
+        {"WBMP cut in half", "p.wbmp", cut(encoded("wbmp"), 0.5)},
+        {"SVG cut in half", "p.svg", cut(svg, 0.5)},
         {"zero bytes", "p.png", QByteArray()},
         {"text under a picture's name", "p.jpg", QByteArray("not a picture\r\n")},
     };

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The loader's own decoders, for the formats whose Qt plugins hold the whole image: each
+// streams its rows into a RowScaler, so that a picture costs the memory of its shown size.
+
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+class QIODevice;
+
+namespace platform {
+
+// A picture as its file stores it, before the orientation turns it.
+struct StoredPicture {
+    QSize size;
+    int orientation = 1; // as EXIF and TIFF number them: 1 upright, 6 turned a quarter, ...
+};
+
+// What a decoder makes of a file.
+enum class Decoded {
+    Done,       // the image is there
+    Broken,     // the file is not sound: cut short, spoiled, or of no size
+    NotHandled, // a variant of the format left to Qt's plugin, as before
+};
+
+struct DecodeResult {
+    Decoded status = Decoded::Broken;
+    QImage image;
+};
+
+struct OwnDecoder {
+    // The header; nothing when it is not sound.
+    std::optional<StoredPicture> (*header)(QIODevice& file);
+    // The pixels at size (stored orientation), from the device at its start.
+    DecodeResult (*decode)(QIODevice& file, QSize size);
+};
+
+// The decoder for the file's format, from its first bytes; null for the formats left to
+// Qt's plugins. The device is left at its start.
+const OwnDecoder* ownDecoderFor(QIODevice& file);
+
+extern const OwnDecoder bmpDecoder;
+extern const OwnDecoder gifDecoder;
+extern const OwnDecoder tiffDecoder;
+extern const OwnDecoder webpDecoder;
+extern const OwnDecoder pngDecoder; // interlaced ones only
+extern const OwnDecoder pnmDecoder; // binary ones only
+
+// Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
+// refuse the same (a picture, or a frame of one), so that none takes minutes to decode.
+bool beyondAllocationLimit(QSize size);
+
+// The orientation tag of an EXIF block (a TIFF header and its first directory, with or
+// without the "Exif\0\0" in front); 1 when it has none.
+int exifOrientation(const QByteArray& exif);
+
+// image, stored as orientation says, turned upright.
+QImage upright(const QImage& image, int orientation);
+
+// Whether orientation swaps width and height.
+inline bool swapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+} // namespace platform

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Interlaced PNG through libpng: each of the seven passes' rows goes to its own pixels of the
+// shown image as it is read, so that the whole image is never put together. Qt's plugin
+// reads a PNG that is not interlaced row by row already, and keeps it.
+#include "platform/decoders.h"
+#include "platform/rowscaler.h"
+
+#include <QIODevice>
+
+#include <csetjmp>
+#include <png.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::uint32_t be32(const QByteArray& bytes, qsizetype at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::optional<StoredPicture> header(QIODevice& file) {
+    const QByteArray start = file.read(33);
+    if (start.size() < 33 || start.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const std::uint32_t width = be32(start, 16);
+    const std::uint32_t height = be32(start, 20);
+    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
+        return std::nullopt;
+    return StoredPicture{QSize(int(width), int(height)), 1};
+}
+
+void readFromDevice(png_structp png, png_bytep into, size_t length) {
+    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    if (device->read(reinterpret_cast<char*>(into), qint64(length)) != qint64(length))
+        png_error(png, "the file ends too soon");
+}
+
+[[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignore(png_structp, png_const_charp) {}
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Reader() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &fail, &ignore);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// Everything that lives across libpng's long jump is made before it, in decode.
+struct Work {
+    std::vector<png_byte> line;
+    std::vector<QRgb> row;
+};
+
+// The passes into scaler; false when libpng found a fault.
+bool readPasses(Reader& reader, QIODevice& file, QSize size, Work& work,
+                std::optional<RowScaler>& scaler) {
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &file, &readFromDevice);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Every kind of pixel as 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (!(colour & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || transparency;
+    if (!alpha)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        return false;
+    work.line.resize(size_t(width) * 4);
+    work.row.resize(size_t(width));
+    scaler.emplace(QSize(int(width), int(height)), size, false, !alpha);
+    // Without libpng's interlace handling each pass comes as an image of its own.
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
+        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+        if (columns == 0 || rows == 0)
+            continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, work.line.data(), nullptr);
+            const png_byte* in = work.line.data();
+            for (png_uint_32 i = 0; i < columns; ++i, in += 4)
+                work.row[i] = qRgba(in[0], in[1], in[2], in[3]);
+            scaler->addRow(int(PNG_ROW_FROM_PASS_ROW(r, pass)), int(PNG_COL_FROM_PASS_COL(0, pass)),
+                           work.row.data(), int(columns), 1 << PNG_PASS_COL_SHIFT(pass));
+        }
+    }
+    return true;
+}
+
+DecodeResult decode(QIODevice& file, QSize size) {
+    Reader reader;
+    if (!reader.info)
+        return {};
+    Work work;
+    std::optional<RowScaler> scaler;
+    if (!readPasses(reader, file, size, work, scaler) || !scaler)
+        return {};
+    return {Decoded::Done, scaler->result()};
+}
+
+} // namespace
+
+const OwnDecoder pngDecoder{&header, &decode};
+
+} // namespace platform
