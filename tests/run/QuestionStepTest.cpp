@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runningtest.h"
 
+#include <QFile>
+#include <QSize>
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -108,6 +111,36 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
         }
         EXPECT_FALSE(form.Command1.enabled()) << c.name;
         EXPECT_EQ(form.Command1.caption(), QStringLiteral("Дальше")) << c.name;
+    }
+}
+
+TEST(QuestionStep, ThePictureNameIsLookedUpAsWrittenFirst) {
+    // The name is the rest of the line, spaces and all; dropping trailing spaces as Windows
+    // does is only the fallback.
+    const struct {
+        const char* name;
+        QString line;
+        QSize shown;
+    } cases[] = {
+        {"spaces on both sides kept", QStringLiteral("\\ pic.png "), {30, 20}},
+        {"trailing spaces dropped only where the name is not found",
+         QStringLiteral("\\pic.png  "),
+         {60, 40}},
+        {"leading spaces are never dropped", QStringLiteral("\\  pic.png"), {}},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writePicture("pic.png", 60, 40);
+            QFile::rename(folder.writePicture("other.png", 30, 20), folder.filePath(" pic.png "));
+            folder.writeTest(header + QStringLiteral("В\n") + c.line + QStringLiteral("\nА\n.1\n"));
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        const Form1& form = run.form();
+        EXPECT_EQ(form.Image1.tag(), c.shown.isValid() ? "1" : "0") << c.name;
+        if (c.shown.isValid()) {
+            EXPECT_EQ(QSize(form.Image1.width(), form.Image1.height()), c.shown) << c.name;
+        }
     }
 }
 
