@@ -206,6 +206,7 @@ private:
     std::unique_ptr<Widget> m_widget;
     QButtonGroup* m_optionGroup;
     ScaleMode m_scaleMode = ScaleMode::Twip;
+    QString m_caption;
 };
 
 // 15 twips make one logical pixel; Qt maps logical pixels to the screen.

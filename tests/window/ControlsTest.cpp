@@ -199,6 +199,23 @@ TEST(Controls, WrappingLabelKeepsItsWidthAndFitsItsHeightToTheText) {
     EXPECT_GT(label.width(), shortWidth);
 }
 
+TEST(Controls, TheWindowsCaptionIsShownAsItStands) {
+    Panel panel;
+    panel.show();
+    QWidget* widget = panel.window.widget();
+    // "[*]" is Qt's placeholder for its "document modified" mark, which no caption here means.
+    for (const QString& caption :
+         {QStringLiteral("Тест [*] номер 1"), QStringLiteral("[*]"), QStringLiteral("[*][*]"),
+          QStringLiteral("a[*][*][*]b"), QStringLiteral("[*] и [*]"), QStringLiteral("[[*]]"),
+          QStringLiteral("Вопрос  3"), QStringLiteral("Результат"), QString()}) {
+        panel.window.setCaption(caption);
+        EXPECT_EQ(panel.window.caption(), caption);
+        // What the window system is given, and what assistive technology reads.
+        EXPECT_EQ(widget->windowHandle()->title(), caption);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), caption);
+    }
+}
+
 TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     TestFolder folder;
     Panel panel;
