@@ -99,14 +99,51 @@ TEST(AnswerFlow, ExitEndsTheTestAtAnyPhase) {
 }
 
 TEST(AnswerFlow, TrailingBlankLinesEndTheTestLikeTheEndOfTheFile) {
-    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.4\n\n  \n\t\n"));
-    ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+    const QString test = QStringLiteral("Т\n.\n.\nВ\n.\nА\n.4\n");
+    // A run of blanks that goes on past the first 64 KiB read of the file.
+    const QString pastTheBuffer = test + QString(64 * 1024, QLatin1Char('\n'));
+    for (const QString& text : {test + QStringLiteral("\n  \n\t\n"), pastTheBuffer}) {
+        RunningTest run(text);
+        ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+        run.clickOk();
+        run.choose(1);
+        run.clickOk();
+        EXPECT_TRUE(run.reports().isEmpty()) << text.size();
+        EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат")) << text.size();
+        EXPECT_EQ(run.form().Label1.caption(), resultText(4, QString())) << text.size();
+    }
+}
+
+TEST(AnswerFlow, BlankLinesBetweenQuestionsAcrossTheReadBufferKeepEveryQuestion) {
+    // About 300 KiB, with a run of blank lines across every 64 KiB boundary of the file: the
+    // look-ahead for a blank end of the test reads past the buffer there and must come back.
+    constexpr qsizetype chunk = 64 * 1024;
+    const QByteArray question(2000, 'x');
+    QByteArray bytes = "T\r\n.\r\n.\r\n";
+    int count = 0;
+    for (qsizetype boundary = chunk; boundary <= 4 * chunk; boundary += chunk) {
+        while (bytes.size() + 2 * question.size() < boundary)
+            bytes += QByteArray::number(++count) + question + "\r\n.\r\nA\r\n,0\r\nB\r\n.1\r\n\r\n";
+        while (bytes.size() < boundary + 500)
+            bytes += "\r\n";
+    }
+    bytes += QByteArray::number(++count) + question + "\r\n.\r\nA\r\n,0\r\nB\r\n.1\r\n";
+    ASSERT_GT(bytes.size(), 4 * chunk);
+
+    RunningTest run(
+        [&](const testsupport::TestFolder& folder) { folder.write("test.txt", bytes); });
+    ASSERT_TRUE(run.started());
     run.clickOk();
-    run.choose(1);
-    run.clickOk();
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_TRUE(run.reports().isEmpty()) << n << ": " << run.reports()[0].toStdString();
+        ASSERT_TRUE(run.form().Label1.caption().endsWith(QString::number(n) + question + ' '))
+            << "question " << n;
+        run.choose(2);
+        run.clickOk();
+    }
     EXPECT_TRUE(run.reports().isEmpty());
     EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат"));
-    EXPECT_EQ(run.form().Label1.caption(), resultText(4, QString()));
+    EXPECT_EQ(run.form().Label1.caption(), resultText(count, QString()));
 }
 
 TEST(AnswerFlow, ATotalBeyond32767IsReported) {
