@@ -357,6 +357,7 @@ void Window::onKey(QKeyCombination key, std::function<void()> handler) {
 void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }
 
 void Window::show() { m_widget->show(); }
+void Window::refresh() { m_widget->repaint(); }
 void Window::polish() { m_widget->ensurePolished(); }
 
 void Window::unload() {

@@ -193,6 +193,9 @@ public:
     void onCloseBox(std::function<void()> handler);
 
     void show();
+    // Paints the window now, as its controls stand, instead of when the event handler
+    // returns; a window not on screen is left alone.
+    void refresh();
     // Lays the controls out with the style applied, as showing the window would.
     void polish();
     // Closes the window; the program then ends with status 0.

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "decodehook.h"
 #include "runningtest.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QSize>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using testsupport::RunningTest;
@@ -141,6 +148,48 @@ TEST(QuestionStep, ThePictureNameIsLookedUpAsWrittenFirst) {
         if (c.shown.isValid()) {
             EXPECT_EQ(QSize(form.Image1.width(), form.Image1.height()), c.shown) << c.name;
         }
+    }
+}
+
+TEST(QuestionStep, WhileThePictureIsReadTheWindowShowsTheNewQuestion) {
+    // The screen as the window system has it, against the window as its controls stand.
+    RunningTest run([](const TestFolder& folder) {
+        folder.write("slow.hook", testsupport::hookPicture(300, 200));
+        folder.writeTest(header +
+                         QStringLiteral("Первый вопрос\n.\nДа\n,1\nНет\n.0\n"
+                                        "Второй, с картинкой\n\\slow.hook\nА\n,0\nБ\n.1\n"));
+    });
+    ASSERT_TRUE(run.started());
+    QWidget* window = run.form().form.widget();
+    const auto onScreen = [&] {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto asItStands = [&] {
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    run.clickOk();
+    run.choose(1);
+    QCoreApplication::processEvents();
+    const QImage before = onScreen();
+    ASSERT_EQ(before, asItStands()) << "the first question is on screen";
+
+    std::map<testsupport::DecodeHook::Stage, std::pair<QImage, QImage>> seen;
+    {
+        const testsupport::DecodeHook hook([&](testsupport::DecodeHook::Stage stage) {
+            seen.try_emplace(stage, onScreen(), asItStands());
+        });
+        run.clickOk();
+    }
+    ASSERT_EQ(run.form().form.caption(), QStringLiteral("Вопрос  2"));
+    ASSERT_EQ(run.form().Image1.tag(), QStringLiteral("1"));
+    ASSERT_EQ(seen.size(), 2u) << "the picture's header and pixels were read";
+    for (const auto& [stage, images] : seen) {
+        const auto& [screen, controls] = images;
+        EXPECT_NE(screen, before) << "stage " << int(stage);
+        EXPECT_EQ(screen, controls) << "stage " << int(stage);
     }
 }
 
