@@ -70,6 +70,12 @@ bool near(QColor a, QColor b) {
 } // namespace
 
 TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
+    // Also run with QT_SCALE_FACTOR=2, as on a high-density screen.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        Screen screen;
+        ASSERT_EQ(screen.form.form.widget()->devicePixelRatioF(),
+                  qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
     const struct {
         const char* name;
         QSize picture;
@@ -124,11 +130,14 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
         EXPECT_EQ(image.tag(), QStringLiteral("1")) << c.name;
         EXPECT_TRUE(screen.reports.reports().isEmpty()) << c.name;
 
-        // Drawn whole at the fitted size, not cropped: the yellow quarter stays top left.
+        // Drawn whole at the fitted size in the screen's own pixels, not cropped: the yellow
+        // quarter stays top left.
         const QImage drawn = screen.drawn();
-        EXPECT_EQ(drawn.size(), c.shown) << c.name;
+        const qreal ratio = image.widget()->devicePixelRatioF();
+        EXPECT_EQ(drawn.size(), (QSizeF(c.shown) * ratio).toSize()) << c.name;
+        EXPECT_EQ(drawn.devicePixelRatio(), ratio) << c.name;
         if (c.shown.width() >= 8 && c.shown.height() >= 8) {
-            const int w = c.shown.width(), h = c.shown.height();
+            const int w = drawn.width(), h = drawn.height();
             EXPECT_TRUE(near(drawn.pixelColor(w / 4, h / 4), QColor(230, 200, 30))) << c.name;
             EXPECT_TRUE(near(drawn.pixelColor(3 * w / 4, 3 * h / 4), QColor(40, 90, 200)))
                 << c.name;
