@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runningtest.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,17 @@ const QString threeQuestions =
 QString resultText(int total, const QString& verdict) {
     return QStringLiteral("Результаты тестирования:\r\nВсего баллов: %1\r\n%2")
         .arg(QStringLiteral(" %1").arg(total), verdict);
+}
+
+// The status the application's event loop ends with once action has run in it; 99 when it
+// goes on.
+int exitStatusAfter(const std::function<void()>& action) {
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &timeout, [] { QCoreApplication::exit(99); });
+    timeout.start(5000);
+    QTimer::singleShot(0, &timeout, action);
+    return QApplication::exec();
 }
 
 } // namespace
@@ -84,18 +98,32 @@ TEST(AnswerFlow, OkActsOnlyOnThePhasesItKnows) {
 }
 
 TEST(AnswerFlow, ExitEndsTheTestAtAnyPhase) {
-    for (const int answered : {0, 1, 3}) {
-        RunningTest run(threeQuestions);
-        ASSERT_TRUE(run.started());
-        run.clickOk();
-        for (int i = 0; i < answered; ++i) {
-            run.choose(1);
+    // As the program runs: closing its window alone would not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const bool closeBox : {false, true})
+        for (const int answered : {0, 1, 3}) {
+            RunningTest run(threeQuestions);
+            ASSERT_TRUE(run.started());
             run.clickOk();
+            for (int i = 0; i < answered; ++i) {
+                run.choose(1);
+                run.clickOk();
+            }
+            QWidget* window = run.form().form.widget();
+            const int status = exitStatusAfter([&] {
+                if (closeBox)
+                    window->windowHandle()->close();
+                else
+                    run.click(run.form().Command2);
+            });
+            EXPECT_EQ(status, 0) << closeBox << answered;
+            // After a close box the window goes with the process.
+            if (!closeBox) {
+                EXPECT_FALSE(window->isVisible()) << answered;
+            }
+            EXPECT_NE(run.form().Label1.caption(), resultText(6, QStringLiteral("Хорошо")));
         }
-        run.click(run.form().Command2);
-        EXPECT_FALSE(run.form().form.widget()->isVisible()) << answered;
-        EXPECT_NE(run.form().Label1.caption(), resultText(6, QStringLiteral("Хорошо")));
-    }
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 TEST(AnswerFlow, TrailingBlankLinesEndTheTestLikeTheEndOfTheFile) {
