@@ -2,6 +2,7 @@
 #include "runningtest.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -221,6 +222,11 @@ TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     run.press(Qt::Key_Return);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
     EXPECT_EQ(form.Label1.caption(), resultText(12, QStringLiteral("Отлично")));
+    // Return held down from the last question on: its repeats do not close the result.
+    QWindow* window = form.form.widget()->windowHandle();
+    QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QString(), false);
+    EXPECT_TRUE(form.form.widget()->isVisible());
     run.press(Qt::Key_Return);
     EXPECT_FALSE(form.form.widget()->isVisible());
 }
