@@ -222,7 +222,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     const QString picture = folder.writePicture(QStringLiteral("sub/Pic.PNG"), 50, 30);
     ASSERT_TRUE(panel.image.loadPicture(picture));
     panel.image.setVisible(true);
-    panel.label.setCaption(QStringLiteral("Сколько будет 2+2?"));
+    // A text that looks like markup is shown, and told, as written.
+    panel.label.setCaption(QStringLiteral("Сколько будет <b>2+2</b> &amp; 3<4?"));
     panel.options[0]->setCaption(QStringLiteral("Четыре"));
     panel.options[0]->setValue(true);
     panel.options[2]->setVisible(false);
@@ -238,7 +239,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
         bool disabled;
         bool checked;
     } cases[] = {
-        {"label", panel.label, QStringLiteral("Сколько будет 2+2?"), false, false, false},
+        {"label", panel.label, QStringLiteral("Сколько будет <b>2+2</b> &amp; 3<4?"), false, false,
+         false},
         {"picture", panel.image, QStringLiteral("Pic.PNG"), false, false, false},
         {"chosen answer", *panel.options[0], QStringLiteral("Четыре"), false, false, true},
         {"other answer", *panel.options[1], QStringLiteral("Ответ 2"), false, false, false},
