@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/fatalreport.h"
 #include "runningtest.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::RunningTest;
 
@@ -184,6 +188,64 @@ TEST(AnswerFlow, ATotalBeyond32767IsReported) {
     run.clickOk();
     ASSERT_EQ(run.reports().size(), 1);
     EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+}
+
+// As the program has it, with no capture: the box, stderr and the exit status. The run is a
+// child process, as a report leaves the process on its way out.
+TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatus1) {
+    int errFds[2];
+    int boxFds[2];
+    ASSERT_EQ(::pipe(errFds), 0);
+    ASSERT_EQ(::pipe(boxFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(errFds[1], STDERR_FILENO);
+        testsupport::TestFolder folder;
+        folder.writeTest(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+        Form1 form;
+        if (!platform::dispatch([&form] { form.Initialize(); }))
+            ::_exit(2);
+        form.show();
+        QByteArray boxText;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&boxText] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxText = box->text().toUtf8();
+                box->close();
+            }
+        });
+        closer.start(50);
+        QTimer::singleShot(0, &closer, [&form] {
+            form.Command1.click();
+            form.sumPoints = 32760;
+            form.Option1.click();
+            form.Command1.click();
+        });
+        const int status = QApplication::exec();
+        const bool written =
+            ::write(boxFds[1], boxText.constData(), boxText.size()) == boxText.size();
+        ::_exit(written ? status : 3);
+    }
+    ::close(errFds[1]);
+    ::close(boxFds[1]);
+    const auto readAll = [](int fd) {
+        QByteArray received;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, n);
+        ::close(fd);
+        return QString::fromUtf8(received);
+    };
+    // stderr first: the box's text, written last, is short enough to wait in its pipe.
+    const QString err = readAll(errFds[0]);
+    const QString box = readAll(boxFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(box.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
+    EXPECT_EQ(err.count(box), 1) << err.toStdString();
 }
 
 TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
