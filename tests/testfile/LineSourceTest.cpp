@@ -109,7 +109,8 @@ TEST(LineSource, LinesLongerThanTheBufferAndLineEndsAtItsEdgeStayWhole) {
 
 TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
     TestFolder folder;
-    const QString path = folder.write("test.txt", "one\r\ntwo\r\n");
+    // A folder's name is quoted as it stands, placeholders and all.
+    const QString path = folder.write("50%1 и %2/test.txt", "one\r\ntwo\r\n");
     QString curLine;
     LineSource lines(curLine);
     lines.open(path);
