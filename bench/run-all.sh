@@ -35,6 +35,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$build/bench/startup/startup_bench" "$rounds" "$work/demo" \
     mctest="$build/mctest" floor="$build/bench/startup/floor_window"
 
+echo "== The old question under the new caption, before a picture is shown (median of 15 rounds)"
+djpeg -pnm examples/demo/pictures/moon.jpg >"$work/moon.ppm"
+cjpeg -progressive -sample 1x1 -quality 90 "$work/moon.ppm" >"$work/progressive444.jpg"
+convert "$work/moon.ppm" -colors 256 "$work/moon.gif"
+convert "$work/moon.ppm" -resize 6000x4000 "$work/moon6000.png"
+QT_QPA_PLATFORM=xcb "$build/bench/stale/stale_bench" 15 examples/demo/saturn.png \
+    examples/demo/pictures/moon.jpg "$work/progressive444.jpg" "$work/moon.gif" "$work/moon6000.png"
+
 echo "== The start-up check as the file grows, against iconv (median of 15 rounds)"
 "$build/bench/check/check_bench" 15
 

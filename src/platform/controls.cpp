@@ -345,8 +345,15 @@ Window::~Window() = default;
 
 QWidget* Window::widget() const { return m_widget.get(); }
 
-QString Window::caption() const { return m_widget->windowTitle(); }
-void Window::setCaption(const QString& caption) { m_widget->setWindowTitle(caption); }
+QString Window::caption() const { return m_caption; }
+
+void Window::setCaption(const QString& caption) {
+    m_caption = caption;
+    // Qt takes "[*]" in a title for its "document modified" mark and shows "[*][*]" as "[*]".
+    QString title = caption;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    m_widget->setWindowTitle(title);
+}
 
 void Window::setBackColor(const QColor& color) {
     QPalette palette = m_widget->palette();
@@ -399,6 +406,7 @@ void Window::show() {
     m_widget->window()->show();
 }
 
+void Window::refresh() { m_widget->repaint(); }
 void Window::polish() { m_widget->ensurePolished(); }
 
 void Window::unload() {

@@ -202,6 +202,9 @@ public:
     void onCloseBox(std::function<void()> handler);
 
     void show();
+    // Paints the window now, as its controls stand, instead of when the event handler
+    // returns; a window not on screen is left alone.
+    void refresh();
     // Lays the controls out with the style applied, as showing the window would.
     void polish();
     // Closes the window; the program then ends with status 0.
@@ -218,6 +221,7 @@ private:
     std::unique_ptr<Widget> m_widget;
     QButtonGroup* m_optionGroup;
     ScaleMode m_scaleMode = ScaleMode::Twip;
+    QString m_caption;
 };
 
 // 15 twips make one logical pixel; Qt maps logical pixels to the screen.

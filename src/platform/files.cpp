@@ -30,9 +30,7 @@ QString matchComponent(const QString& dir, const QString& name) {
     return exact;
 }
 
-} // namespace
-
-QString lookUpPath(const QString& dir, const QStringList& components) {
+QString matchPath(const QString& dir, const QStringList& components) {
     QString path = dir;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -45,6 +43,33 @@ QString lookUpPath(const QString& dir, const QStringList& components) {
             path = matchComponent(path, component);
     }
     return path;
+}
+
+// Windows drops a component's trailing spaces and dots: "кот.jpg. " names "кот.jpg".
+QString windowsComponent(const QString& component) {
+    if (component == QLatin1String(".") || component == QLatin1String(".."))
+        return component;
+    qsizetype end = component.size();
+    while (end > 0 &&
+           (component[end - 1] == QLatin1Char(' ') || component[end - 1] == QLatin1Char('.')))
+        --end;
+    return component.left(end);
+}
+
+} // namespace
+
+QString lookUpPath(const QString& dir, const QStringList& components) {
+    const QString asWritten = matchPath(dir, components);
+    if (QFileInfo::exists(asWritten))
+        return asWritten;
+    QStringList windows;
+    windows.reserve(components.size());
+    for (const QString& component : components)
+        windows.append(windowsComponent(component));
+    if (windows == components)
+        return asWritten;
+    const QString found = matchPath(dir, windows);
+    return QFileInfo::exists(found) ? found : asWritten;
 }
 
 OpenError openRegularFile(const QString& path, QFile& file) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// File access as the program needs it: names matched regardless of letter case (test sets
-// copied from Windows) and only regular files opened, so a FIFO or a device never blocks us.
+// File access as the program needs it: names matched regardless of letter case and of
+// trailing spaces and dots (test sets copied from Windows) and only regular files opened, so a FIFO or a device never blocks us.
 
 #include <QString>
 
@@ -10,8 +10,10 @@ class QFile;
 
 namespace platform {
 
-// dir joined with the components of relative, each matched exactly or else regardless of
-// letter case; the exact join where nothing matches. Empty components are skipped.
+// dir joined with components, each matched exactly or else regardless of letter case. Where
+// that names nothing, the components are looked up again as Windows reads them, without
+// their trailing spaces and dots; where that names nothing either, the exact join. Empty
+// components are skipped.
 QString lookUpPath(const QString& dir, const QStringList& components);
 
 enum class OpenError { None, Missing, Directory, NotRegular, NoPermission, Other };

@@ -17,6 +17,9 @@ void Form1::voprosToScr() {
 
     Image1.setTag(QStringLiteral("0"));
     if (block.picture) {
+        // Reading a large picture takes a while: until then the window shows this question's
+        // text under its caption, not the last question with its answer still chosen.
+        form.refresh();
         Image1.setTag(QStringLiteral("1"));
         // A picture that cannot be loaded is no error: the question goes on without it.
         if (!Image1.loadPicture(platform::picturePath(QDir::currentPath(), *block.picture)))

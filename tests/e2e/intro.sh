@@ -5,7 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 
-title='Проверка знаний: «Физика»'
+# "[*]" is Qt's placeholder for a "modified" mark; the title shows it as written.
+title='Проверка знаний: «Физика» [*]'
 e2e_write_test WINDOWS-1251 "$TESTDIR/test.txt" <<EOF
 $title
 Ответьте на два вопроса.

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/fatalreport.h"
 #include "runningtest.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::RunningTest;
 
@@ -18,6 +26,17 @@ const QString threeQuestions =
 QString resultText(int total, const QString& verdict) {
     return QStringLiteral("Результаты тестирования:\r\nВсего баллов: %1\r\n%2")
         .arg(QStringLiteral(" %1").arg(total), verdict);
+}
+
+// The status the application's event loop ends with once action has run in it; 99 when it
+// goes on.
+int exitStatusAfter(const std::function<void()>& action) {
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &timeout, [] { QCoreApplication::exit(99); });
+    timeout.start(5000);
+    QTimer::singleShot(0, &timeout, action);
+    return QApplication::exec();
 }
 
 } // namespace
@@ -84,29 +103,80 @@ TEST(AnswerFlow, OkActsOnlyOnThePhasesItKnows) {
 }
 
 TEST(AnswerFlow, ExitEndsTheTestAtAnyPhase) {
-    for (const int answered : {0, 1, 3}) {
-        RunningTest run(threeQuestions);
-        ASSERT_TRUE(run.started());
-        run.clickOk();
-        for (int i = 0; i < answered; ++i) {
-            run.choose(1);
+    // As the program runs: closing its window alone would not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const bool closeBox : {false, true})
+        for (const int answered : {0, 1, 3}) {
+            RunningTest run(threeQuestions);
+            ASSERT_TRUE(run.started());
             run.clickOk();
+            for (int i = 0; i < answered; ++i) {
+                run.choose(1);
+                run.clickOk();
+            }
+            QWidget* window = run.form().form.widget();
+            const int status = exitStatusAfter([&] {
+                if (closeBox)
+                    window->windowHandle()->close();
+                else
+                    run.click(run.form().Command2);
+            });
+            EXPECT_EQ(status, 0) << closeBox << answered;
+            // After a close box the window goes with the process.
+            if (!closeBox) {
+                EXPECT_FALSE(window->isVisible()) << answered;
+            }
+            EXPECT_NE(run.form().Label1.caption(), resultText(6, QStringLiteral("Хорошо")));
         }
-        run.click(run.form().Command2);
-        EXPECT_FALSE(run.form().form.widget()->isVisible()) << answered;
-        EXPECT_NE(run.form().Label1.caption(), resultText(6, QStringLiteral("Хорошо")));
-    }
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 TEST(AnswerFlow, TrailingBlankLinesEndTheTestLikeTheEndOfTheFile) {
-    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.4\n\n  \n\t\n"));
-    ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+    const QString test = QStringLiteral("Т\n.\n.\nВ\n.\nА\n.4\n");
+    // A run of blanks that goes on past the first 64 KiB read of the file.
+    const QString pastTheBuffer = test + QString(64 * 1024, QLatin1Char('\n'));
+    for (const QString& text : {test + QStringLiteral("\n  \n\t\n"), pastTheBuffer}) {
+        RunningTest run(text);
+        ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+        run.clickOk();
+        run.choose(1);
+        run.clickOk();
+        EXPECT_TRUE(run.reports().isEmpty()) << text.size();
+        EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат")) << text.size();
+        EXPECT_EQ(run.form().Label1.caption(), resultText(4, QString())) << text.size();
+    }
+}
+
+TEST(AnswerFlow, BlankLinesBetweenQuestionsAcrossTheReadBufferKeepEveryQuestion) {
+    // About 300 KiB, with a run of blank lines across every 64 KiB boundary of the file: the
+    // look-ahead for a blank end of the test reads past the buffer there and must come back.
+    constexpr qsizetype chunk = 64 * 1024;
+    const QByteArray question(2000, 'x');
+    QByteArray bytes = "T\r\n.\r\n.\r\n";
+    int count = 0;
+    for (qsizetype boundary = chunk; boundary <= 4 * chunk; boundary += chunk) {
+        while (bytes.size() + 2 * question.size() < boundary)
+            bytes += QByteArray::number(++count) + question + "\r\n.\r\nA\r\n,0\r\nB\r\n.1\r\n\r\n";
+        while (bytes.size() < boundary + 500)
+            bytes += "\r\n";
+    }
+    bytes += QByteArray::number(++count) + question + "\r\n.\r\nA\r\n,0\r\nB\r\n.1\r\n";
+    ASSERT_GT(bytes.size(), 4 * chunk);
+
+    RunningTest run(
+        [&](const testsupport::TestFolder& folder) { folder.write("test.txt", bytes); });
+    ASSERT_TRUE(run.started());
     run.clickOk();
-    run.choose(1);
-    run.clickOk();
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_TRUE(run.reports().isEmpty()) << n << ": " << run.reports()[0].toStdString();
+        ASSERT_TRUE(run.form().Label1.caption().endsWith(QString::number(n) + question + ' '))
+            << "question " << n;
+        run.choose(2);
+        run.clickOk();
+    }
     EXPECT_TRUE(run.reports().isEmpty());
     EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат"));
-    EXPECT_EQ(run.form().Label1.caption(), resultText(4, QString()));
+    EXPECT_EQ(run.form().Label1.caption(), resultText(count, QString()));
 }
 
 TEST(AnswerFlow, ATotalBeyond32767IsReported) {
@@ -118,6 +188,64 @@ TEST(AnswerFlow, ATotalBeyond32767IsReported) {
     run.clickOk();
     ASSERT_EQ(run.reports().size(), 1);
     EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+}
+
+// As the program has it, with no capture: the box, stderr and the exit status. The run is a
+// child process, as a report leaves the process on its way out.
+TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatus1) {
+    int errFds[2];
+    int boxFds[2];
+    ASSERT_EQ(::pipe(errFds), 0);
+    ASSERT_EQ(::pipe(boxFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(errFds[1], STDERR_FILENO);
+        testsupport::TestFolder folder;
+        folder.writeTest(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+        Form1 form;
+        if (!platform::dispatch([&form] { form.Initialize(); }))
+            ::_exit(2);
+        form.show();
+        QByteArray boxText;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&boxText] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxText = box->text().toUtf8();
+                box->close();
+            }
+        });
+        closer.start(50);
+        QTimer::singleShot(0, &closer, [&form] {
+            form.Command1.click();
+            form.sumPoints = 32760;
+            form.Option1.click();
+            form.Command1.click();
+        });
+        const int status = QApplication::exec();
+        const bool written =
+            ::write(boxFds[1], boxText.constData(), boxText.size()) == boxText.size();
+        ::_exit(written ? status : 3);
+    }
+    ::close(errFds[1]);
+    ::close(boxFds[1]);
+    const auto readAll = [](int fd) {
+        QByteArray received;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, n);
+        ::close(fd);
+        return QString::fromUtf8(received);
+    };
+    // stderr first: the box's text, written last, is short enough to wait in its pipe.
+    const QString err = readAll(errFds[0]);
+    const QString box = readAll(boxFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(box.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
+    EXPECT_EQ(err.count(box), 1) << err.toStdString();
 }
 
 TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
@@ -156,6 +284,11 @@ TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     run.press(Qt::Key_Return);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
     EXPECT_EQ(form.Label1.caption(), resultText(12, QStringLiteral("Отлично")));
+    // Return held down from the last question on: its repeats do not close the result.
+    QWindow* window = form.form.widget()->windowHandle();
+    QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QString(), false);
+    EXPECT_TRUE(form.form.widget()->isVisible());
     run.press(Qt::Key_Return);
     EXPECT_FALSE(form.form.widget()->isVisible());
 }

@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "decodehook.h"
 #include "runningtest.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSize>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using testsupport::RunningTest;
@@ -108,6 +118,78 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
         }
         EXPECT_FALSE(form.Command1.enabled()) << c.name;
         EXPECT_EQ(form.Command1.caption(), QStringLiteral("Дальше")) << c.name;
+    }
+}
+
+TEST(QuestionStep, ThePictureNameIsLookedUpAsWrittenFirst) {
+    // The name is the rest of the line, spaces and all; dropping trailing spaces as Windows
+    // does is only the fallback.
+    const struct {
+        const char* name;
+        QString line;
+        QSize shown;
+    } cases[] = {
+        {"spaces on both sides kept", QStringLiteral("\\ pic.png "), {30, 20}},
+        {"trailing spaces dropped only where the name is not found",
+         QStringLiteral("\\pic.png  "),
+         {60, 40}},
+        {"leading spaces are never dropped", QStringLiteral("\\  pic.png"), {}},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writePicture("pic.png", 60, 40);
+            QFile::rename(folder.writePicture("other.png", 30, 20), folder.filePath(" pic.png "));
+            folder.writeTest(header + QStringLiteral("В\n") + c.line + QStringLiteral("\nА\n.1\n"));
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        const Form1& form = run.form();
+        EXPECT_EQ(form.Image1.tag(), c.shown.isValid() ? "1" : "0") << c.name;
+        if (c.shown.isValid()) {
+            EXPECT_EQ(QSize(form.Image1.width(), form.Image1.height()), c.shown) << c.name;
+        }
+    }
+}
+
+TEST(QuestionStep, WhileThePictureIsReadTheWindowShowsTheNewQuestion) {
+    // The screen as the window system has it, against the window as its controls stand.
+    RunningTest run([](const TestFolder& folder) {
+        folder.write("slow.hook", testsupport::hookPicture(300, 200));
+        folder.writeTest(header +
+                         QStringLiteral("Первый вопрос\n.\nДа\n,1\nНет\n.0\n"
+                                        "Второй, с картинкой\n\\slow.hook\nА\n,0\nБ\n.1\n"));
+    });
+    ASSERT_TRUE(run.started());
+    QWidget* window = run.form().form.widget();
+    const auto onScreen = [&] {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto asItStands = [&] {
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    run.clickOk();
+    run.choose(1);
+    QCoreApplication::processEvents();
+    const QImage before = onScreen();
+    ASSERT_EQ(before, asItStands()) << "the first question is on screen";
+
+    std::map<testsupport::DecodeHook::Stage, std::pair<QImage, QImage>> seen;
+    {
+        const testsupport::DecodeHook hook([&](testsupport::DecodeHook::Stage stage) {
+            seen.try_emplace(stage, onScreen(), asItStands());
+        });
+        run.clickOk();
+    }
+    ASSERT_EQ(run.form().form.caption(), QStringLiteral("Вопрос  2"));
+    ASSERT_EQ(run.form().Image1.tag(), QStringLiteral("1"));
+    ASSERT_EQ(seen.size(), 2u) << "the picture's header and pixels were read";
+    for (const auto& [stage, images] : seen) {
+        const auto& [screen, controls] = images;
+        EXPECT_NE(screen, before) << "stage " << int(stage);
+        EXPECT_EQ(screen, controls) << "stage " << int(stage);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,11 @@ TEST(Startup, HeaderGivesCaptionLabelTextAndLevelTable) {
          QStringLiteral(".Т"),
          QString(),
          {}},
+        {"a title shown as it stands, Qt's placeholder included",
+         QStringLiteral("Тест [*] номер 1\n.\n.\n"),
+         QStringLiteral("Тест [*] номер 1"),
+         QString(),
+         {}},
         {"backslash and comma lines are text in the header",
          QStringLiteral("Т\n\\а\n,б\n.\n\\уровень\n3\n,уровень\n1\n.\n"),
          QStringLiteral("Т"),
@@ -76,6 +82,7 @@ TEST(Startup, HeaderGivesCaptionLabelTextAndLevelTable) {
         ASSERT_TRUE(run.started()) << c.name << ": " << run.reports().join("|").toStdString();
         Form1& form = run.form();
         EXPECT_EQ(form.form.caption(), c.caption) << c.name;
+        EXPECT_EQ(form.form.widget()->windowHandle()->title(), c.caption) << c.name;
         EXPECT_EQ(form.Label1.caption(), c.label) << c.name;
         EXPECT_EQ(form.levelTexts, c.levels.text) << c.name;
         EXPECT_EQ(form.levelMins, c.levels.min) << c.name;

@@ -91,10 +91,12 @@ TEST(LineSource, DecodesEachEncodingAndEveryLineEnd) {
     }
 }
 
-TEST(LineSource, LinesLongerThanTheBufferAndCrLfAcrossItsEdgeStayWhole) {
+TEST(LineSource, LinesLongerThanTheBufferAndLineEndsAtItsEdgeStayWhole) {
     TestFolder folder;
-    for (const qsizetype length :
-         {qsizetype(64 * 1024 - 1), qsizetype(64 * 1024), qsizetype(300 * 1024)}) {
+    // The 64 KiB buffer ends right after the first CR LF, between its CR and LF, or inside
+    // the first line.
+    for (const qsizetype length : {qsizetype(64 * 1024 - 2), qsizetype(64 * 1024 - 1),
+                                   qsizetype(64 * 1024), qsizetype(300 * 1024)}) {
         const QByteArray longLine(length, 'x');
         const QStringList lines =
             readAll(folder.write("test.txt", longLine + "\r\nnext\r\n" + longLine + "\r"));
@@ -107,7 +109,8 @@ TEST(LineSource, LinesLongerThanTheBufferAndCrLfAcrossItsEdgeStayWhole) {
 
 TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
     TestFolder folder;
-    const QString path = folder.write("test.txt", "one\r\ntwo\r\n");
+    // A folder's name is quoted as it stands, placeholders and all.
+    const QString path = folder.write("50%1 и %2/test.txt", "one\r\ntwo\r\n");
     QString curLine;
     LineSource lines(curLine);
     lines.open(path);
@@ -146,6 +149,27 @@ TEST(LineSource, OnlyBlankRemainsLooksAheadWithoutConsuming) {
     EXPECT_EQ(curLine, QString());
     lines.readLine({});
     EXPECT_EQ(curLine, QStringLiteral("  "));
+    EXPECT_TRUE(lines.atEnd());
+}
+
+TEST(LineSource, LookingAheadAcrossTheBufferComesBackToTheSamePlace) {
+    // The blank run after the first line crosses the end of the first 64 KiB.
+    TestFolder folder;
+    QString curLine;
+    LineSource lines(curLine);
+    const QByteArray first(64 * 1024 - 10, 'x');
+    lines.open(folder.write("test.txt", first + "\r\n" + QByteArray(20, ' ') + "\r\n\r\nb\r\nc"));
+    lines.readLine({});
+    EXPECT_FALSE(lines.onlyBlankRemains());
+    EXPECT_FALSE(lines.onlyBlankRemains());
+    lines.readLine({});
+    EXPECT_EQ(curLine, QString(20, QLatin1Char(' ')));
+    EXPECT_FALSE(lines.onlyBlankRemains());
+    lines.readLine({});
+    lines.readLine({});
+    EXPECT_EQ(curLine, QStringLiteral("b"));
+    lines.readLine({});
+    EXPECT_EQ(curLine, QStringLiteral("c"));
     EXPECT_TRUE(lines.atEnd());
 }
 

@@ -258,6 +258,23 @@ TEST(Controls, WrappingLabelKeepsItsWidthAndFitsItsHeightToTheText) {
     EXPECT_GT(label.width(), shortWidth);
 }
 
+TEST(Controls, TheWindowsCaptionIsShownAsItStands) {
+    Panel panel;
+    panel.show();
+    QWidget* widget = panel.window.widget();
+    // "[*]" is Qt's placeholder for its "document modified" mark, which no caption here means.
+    for (const QString& caption :
+         {QStringLiteral("Тест [*] номер 1"), QStringLiteral("[*]"), QStringLiteral("[*][*]"),
+          QStringLiteral("a[*][*][*]b"), QStringLiteral("[*] и [*]"), QStringLiteral("[[*]]"),
+          QStringLiteral("Вопрос  3"), QStringLiteral("Результат"), QString()}) {
+        panel.window.setCaption(caption);
+        EXPECT_EQ(panel.window.caption(), caption);
+        // What the window system is given, and what assistive technology reads.
+        EXPECT_EQ(widget->windowHandle()->title(), caption);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), caption);
+    }
+}
+
 TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     TestFolder folder;
     Panel panel;
@@ -266,7 +283,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     panel.image.setAccessibleName(QStringLiteral("Рисунок"));
     ASSERT_TRUE(panel.image.loadPicture(picture));
     panel.image.setVisible(true);
-    panel.label.setCaption(QStringLiteral("Сколько будет 2+2?"));
+    // A text that looks like markup is shown, and told, as written.
+    panel.label.setCaption(QStringLiteral("Сколько будет <b>2+2</b> &amp; 3<4?"));
     panel.options[0]->setCaption(QStringLiteral("Четыре"));
     panel.options[0]->setValue(true);
     panel.options[2]->setVisible(false);
@@ -282,7 +300,8 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
         bool disabled;
         bool checked;
     } cases[] = {
-        {"label", panel.label, QStringLiteral("Сколько будет 2+2?"), false, false, false},
+        {"label", panel.label, QStringLiteral("Сколько будет <b>2+2</b> &amp; 3<4?"), false, false,
+         false},
         // Named as the program names it, not by its file.
         {"picture", panel.image, QStringLiteral("Рисунок"), false, false, false},
         {"chosen answer", *panel.options[0], QStringLiteral("Четыре"), false, false, true},

@@ -243,11 +243,19 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
     }
 }
 
-TEST(PictureLoader, NamesFromTheTestFileAreFoundRegardlessOfCase) {
+TEST(PictureLoader, NamesFromTheTestFileAreFoundAsWindowsFindsThem) {
     TestFolder folder;
     folder.writePicture("sub/pic.png", 20, 10);
     folder.writePicture("Both/A.png", 20, 10);
     folder.writePicture("Both/a.png", 30, 10);
+    folder.writePicture("фото.jpg", 20, 10);
+    folder.writePicture("Рисунки/кот.jpg", 20, 10);
+    // Names Windows cannot give a file, which a Linux folder may hold all the same.
+    folder.writePicture("space.png", 20, 10);
+    ASSERT_TRUE(
+        QFile::rename(folder.writePicture("tmp.png", 40, 10), folder.filePath("space.png ")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("dot."));
+    folder.writePicture("dot/x.png", 20, 10);
     const QString dir = folder.path();
     const struct {
         QString dir;
@@ -262,8 +270,25 @@ TEST(PictureLoader, NamesFromTheTestFileAreFoundRegardlessOfCase) {
         // Where the exact name exists it wins over one in another case.
         {dir, QStringLiteral("\\both\\a.png"), QStringLiteral("Both/a.png")},
         {dir, QStringLiteral("\\both\\A.png"), QStringLiteral("Both/A.png")},
+        // Trailing spaces and dots dropped from every component, as Windows does.
+        {dir, QStringLiteral("\\фото.jpg "), QStringLiteral("фото.jpg")},
+        {dir, QStringLiteral("\\фото.jpg. . "), QStringLiteral("фото.jpg")},
+        {dir, QStringLiteral("\\Рисунки.\\кот.jpg"), QStringLiteral("Рисунки/кот.jpg")},
+        {dir, QStringLiteral("\\Рисунки  \\кот.jpg."), QStringLiteral("Рисунки/кот.jpg")},
+        {dir, QStringLiteral("\\РИСУНКИ.\\КОТ.JPG "), QStringLiteral("Рисунки/кот.jpg")},
+        {dir, QStringLiteral("\\.\\Рисунки.\\..\\фото.jpg "),
+         QStringLiteral("./Рисунки/../фото.jpg")},
+        // ... but only where the name as written is not found.
+        {dir, QStringLiteral("\\space.png "), QStringLiteral("space.png ")},
+        {dir, QStringLiteral("\\SPACE.PNG "), QStringLiteral("space.png ")},
+        {dir, QStringLiteral("\\space.png"), QStringLiteral("space.png")},
+        // "dot." exists but holds no x.png; "dot" does.
+        {dir, QStringLiteral("\\dot.\\x.png"), QStringLiteral("dot/x.png")},
+        // Leading spaces are part of the name on Windows too.
+        {dir, QStringLiteral("\\ фото.jpg"), QStringLiteral(" фото.jpg")},
         // Nothing matches: the name as given, which then does not load.
         {dir, QStringLiteral("\\sub\\none.png"), QStringLiteral("sub/none.png")},
+        {dir, QStringLiteral("\\sub\\none.png "), QStringLiteral("sub/none.png ")},
     };
     for (const auto& c : cases) {
         const QString path = platform::picturePath(c.dir, c.name);
@@ -273,6 +298,8 @@ TEST(PictureLoader, NamesFromTheTestFileAreFoundRegardlessOfCase) {
     }
     EXPECT_EQ(platform::readPictureHeader(platform::picturePath(dir, "\\BOTH\\a.png"))->ownSize,
               QSize(30, 10));
+    EXPECT_EQ(platform::readPictureHeader(platform::picturePath(dir, "\\space.png "))->ownSize,
+              QSize(40, 10));
 }
 
 TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {

@@ -70,6 +70,12 @@ bool near(QColor a, QColor b) {
 } // namespace
 
 TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
+    // Also run with QT_SCALE_FACTOR=2, as on a high-density screen.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        Screen screen;
+        ASSERT_EQ(screen.form.form.widget()->devicePixelRatioF(),
+                  qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
     const struct {
         const char* name;
         QSize picture;
@@ -88,6 +94,12 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
          33,
          two,
          {390, 195},
+         true},
+        {"too tall and too wide, narrow enough once fitted to the height: 217 * 5/6 = 180.8",
+         {500, 600},
+         33,
+         two,
+         {181, 217},
          true},
         {"half to even on the width: 217 * 0.5 = 108.5", {250, 500}, 33, two, {108, 217}, true},
         {"half to even on the height: 390 / 12 = 32.5", {1200, 100}, 33, two, {390, 32}, true},
@@ -118,11 +130,14 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
         EXPECT_EQ(image.tag(), QStringLiteral("1")) << c.name;
         EXPECT_TRUE(screen.reports.reports().isEmpty()) << c.name;
 
-        // Drawn whole at the fitted size, not cropped: the yellow quarter stays top left.
+        // Drawn whole at the fitted size in the screen's own pixels, not cropped: the yellow
+        // quarter stays top left.
         const QImage drawn = screen.drawn();
-        EXPECT_EQ(drawn.size(), c.shown) << c.name;
+        const qreal ratio = image.widget()->devicePixelRatioF();
+        EXPECT_EQ(drawn.size(), (QSizeF(c.shown) * ratio).toSize()) << c.name;
+        EXPECT_EQ(drawn.devicePixelRatio(), ratio) << c.name;
         if (c.shown.width() >= 8 && c.shown.height() >= 8) {
-            const int w = c.shown.width(), h = c.shown.height();
+            const int w = drawn.width(), h = drawn.height();
             EXPECT_TRUE(near(drawn.pixelColor(w / 4, h / 4), QColor(230, 200, 30))) << c.name;
             EXPECT_TRUE(near(drawn.pixelColor(3 * w / 4, 3 * h / 4), QColor(40, 90, 200)))
                 << c.name;
