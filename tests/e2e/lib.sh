@@ -26,6 +26,11 @@ e2e_fail() {
             cat "$WORK/$log" >&2
         fi
     done
+    # The compositor's last words both ways, for a Wayland test.
+    if [[ -n ${WORK:-} && -s $WORK/weston.log ]]; then
+        echo "--- weston.log, the end:" >&2
+        tail -n 40 "$WORK/weston.log" >&2
+    fi
     if [[ -n ${E2E_XVFB:-} ]] && ! e2e_running "$E2E_XVFB"; then
         echo "--- Xvfb ($DISPLAY) has ended" >&2
     fi
@@ -401,7 +406,9 @@ e2e_client_shown() {
 # the compositor places it; $3 clicks (2: a double click).
 e2e_screen_click() {
     e2e_wait_client
-    timeout 10 xdotool mousemove "$((E2E_X + $1))" "$((E2E_Y + $2))" \
+    # A pause between the move and the button, so that under load the compositor has sent the
+    # client the pointer's arrival before the press.
+    timeout 10 xdotool mousemove "$((E2E_X + $1))" "$((E2E_Y + $2))" sleep 0.2 \
         click --repeat "${3:-1}" --delay 80 1 || e2e_fail "could not click at $1,$2"
 }
 
