@@ -34,19 +34,20 @@ e2e_screen_click 385 -15
 still_fixed "a click where a maximize button would be"
 
 # The compositor's own maximize and full-screen keys (weston's Super+Shift+M and F), on the
-# focused window.
+# focused window, each followed by a new screen: a frame drawn at the fixed size while the
+# window is still maximized would be a protocol error that ends the program. The keyboard
+# still reaches the window: Return is Ok.
 e2e_screen_click 200 300
 e2e_keys super+shift+m
 still_fixed "the compositor's maximize"
+e2e_keys Return
+e2e_wait_caption 'Вопрос  1'
+e2e_wait_control 'radio button' 'Париж ' showing
+still_fixed "a new screen after the compositor's maximize"
 e2e_screen_click 200 300
 e2e_keys super+shift+f
 still_fixed "the compositor's full screen"
 e2e_screenshot after-maximize
-
-# The keyboard still reaches the window: Return is Ok.
-e2e_keys Return
-e2e_wait_caption 'Вопрос  1'
-e2e_wait_control 'radio button' 'Париж ' showing
 # The second answer's row, under one line of question text.
 e2e_screen_click 26 $((E2E_LABEL_TOP + E2E_LINE_HEIGHT + 7 + E2E_ANSWER_HEIGHT + 7 + 14))
 e2e_wait_control 'radio button' 'Париж ' showing checked
