@@ -194,6 +194,11 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         QImageWriter writer(storedWebp, "webp");
         writer.setQuality(100);
         ASSERT_TRUE(writer.write(image));
+        // TIFF keeps its orientation in a tag, and its two ways through the decoder: RGB
+        // rows one at a time, and a palette through libtiff's RGBA reader.
+        ASSERT_TRUE(image.save(folder.filePath("stored-rgb.tif"), "tiff"));
+        ASSERT_TRUE(image.convertToFormat(QImage::Format_Indexed8)
+                        .save(folder.filePath("stored-palette.tif"), "tiff"));
     }
     const struct {
         int orientation;
@@ -217,8 +222,18 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
                                           jpeg.mid(jpeg.indexOf("Exif") + 6, 26));
         const QString webp = folder.filePath(QStringLiteral("o%1.webp").arg(c.orientation));
         run(QStringLiteral("webpmux"), {"-set", "exif", exif, storedWebp, "-o", webp});
+        QStringList tiffs;
+        for (const char* kind : {"rgb", "palette"}) {
+            const QString tiff =
+                folder.filePath(QStringLiteral("o%1-%2.tif").arg(c.orientation).arg(kind));
+            ASSERT_TRUE(
+                QFile::copy(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind)), tiff));
+            run(QStringLiteral("tiffset"), {"-s", "274", QString::number(c.orientation), tiff});
+            tiffs.append(tiff);
+        }
         for (const QString& file :
-             {folder.write(QStringLiteral("o%1.jpg").arg(c.orientation), jpeg), webp}) {
+             QStringList{folder.write(QStringLiteral("o%1.jpg").arg(c.orientation), jpeg), webp} +
+                 tiffs) {
             const auto picture = platform::readPictureHeader(file);
             ASSERT_TRUE(picture.has_value()) << c.orientation;
             EXPECT_EQ(picture->ownSize, c.upright)
