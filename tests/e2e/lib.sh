@@ -371,6 +371,10 @@ e2e_start_weston() {
     # when the window appeared may never be seen to move.
     timeout 10 xdotool mousemove 1010 750 sleep 0.1 mousemove 500 370 ||
         e2e_fail "could not move the pointer"
+    # The X focus goes to weston's window now, before any client: weston takes it away from
+    # its focused client on the way and may give it back only after the next keys.
+    timeout 10 xdotool windowfocus "$WESTON_WIN" || true
+    WIN=$WESTON_WIN e2e_poll e2e_focused || e2e_fail "weston's window did not take the focus"
     export WAYLAND_DISPLAY=mctest-wayland QT_QPA_PLATFORM=wayland
 }
 e2e_weston_ready() {
