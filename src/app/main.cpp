@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ending.h"
 #include "platform/fatalreport.h"
 #include "platform/windowhints.h"
 #include "window/form1.h"
@@ -44,8 +45,12 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     Form1 form;
-    if (!platform::dispatch([&form] { form.Initialize(); }))
+    if (!platform::dispatch([&form] { form.Initialize(); })) {
+        platform::endWithin(EXIT_FAILURE);
         return EXIT_FAILURE;
+    }
     form.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    platform::endWithin(status);
+    return status;
 }

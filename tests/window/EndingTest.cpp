@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process ends with its status once the test is over, even where the toolkit's teardown
+// hangs.
+
+#include "platform/ending.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+[[noreturn]] void hang() {
+    for (;;)
+        std::this_thread::sleep_for(1h);
+}
+
+} // namespace
+
+TEST(Ending, AHangingTeardownStillEndsWithTheStatusAndWhatWasWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int status : {0, 1}) {
+        EXPECT_EXIT(
+            {
+                // Held in the buffer until the end flushes it.
+                static char buffer[4096];
+                std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+                std::fputs("ошибка в строке 7", stderr);
+                platform::endWithin(status, 50ms);
+                hang();
+            },
+            testing::ExitedWithCode(status), "ошибка в строке 7")
+            << status;
+    }
+}
+
+TEST(Ending, AnEndThatDoesNotHangKeepsItsOwnStatusAndTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Were the end to wait for the limit, the test would wait the hour.
+    EXPECT_EXIT(
+        {
+            platform::endWithin(1, 1h);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
