@@ -7,9 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
