@@ -78,14 +78,9 @@ std::optional<QString> trailingInName(const QString& name) {
         if (std::all_of(component.begin(), component.end(),
                         [](QChar c) { return c == QLatin1Char('.'); }))
             continue;
-        for (qsizetype i = component.size() - 1; i >= 0; --i) {
-            if (component[i] == QLatin1Char(' '))
-                space = true;
-            else if (component[i] == QLatin1Char('.'))
-                dot = true;
-            else
-                break;
-        }
+        const QString dropped = component.mid(platform::windowsComponent(component).size());
+        space = space || dropped.contains(QLatin1Char(' '));
+        dot = dot || dropped.contains(QLatin1Char('.'));
     }
     if (!space && !dot)
         return std::nullopt;

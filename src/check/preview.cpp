@@ -41,6 +41,12 @@ constexpr double keyWidth = pageWidth - margin - keyLeft;
 
 double mm(double value) { return value * unitsPerMm; }
 
+// Where the level part begins once used of the last page's slots hold screens: under them, or
+// at the top of a page of its own when they are all taken.
+double levelPartTop(int used) {
+    return used == slotsPerPage ? contentTop : contentTop + used * slotHeight;
+}
+
 QFont font(double points, bool bold = false, bool italic = false) {
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
@@ -137,11 +143,8 @@ void ProofSheet::begin(const Overview& overview) {
     const int screens = 1 + overview.header.questions;
     const int screenPages = (screens + slotsPerPage - 1) / slotsPerPage;
     const int usedSlots = screens - (screenPages - 1) * slotsPerPage;
-    m_pages = screenPages;
-    if (usedSlots == slotsPerPage)
-        m_pages += 1 + levelPart(contentTop, false);
-    else
-        m_pages += levelPart(contentTop + usedSlots * slotHeight, false);
+    m_pages = screenPages + (usedSlots == slotsPerPage ? 1 : 0) +
+              levelPart(levelPartTop(usedSlots), false);
 }
 
 void ProofSheet::startPage() {
@@ -374,12 +377,9 @@ int ProofSheet::levelPart(double top, bool draw) {
 void ProofSheet::end(const Overview&) {
     if (m_failed)
         return;
-    if (m_slot == slotsPerPage) {
+    if (m_slot == slotsPerPage)
         startPage();
-        levelPart(contentTop, true);
-    } else {
-        levelPart(contentTop + m_slot * slotHeight, true);
-    }
+    levelPart(levelPartTop(m_slot), true);
     m_painter->end();
 }
 

@@ -45,7 +45,8 @@ QString matchPath(const QString& dir, const QStringList& components) {
     return path;
 }
 
-// Windows drops a component's trailing spaces and dots: "кот.jpg. " names "кот.jpg".
+} // namespace
+
 QString windowsComponent(const QString& component) {
     if (component == QLatin1String(".") || component == QLatin1String(".."))
         return component;
@@ -55,8 +56,6 @@ QString windowsComponent(const QString& component) {
         --end;
     return component.left(end);
 }
-
-} // namespace
 
 QString lookUpPath(const QString& dir, const QStringList& components) {
     const QString asWritten = matchPath(dir, components);

@@ -2,7 +2,8 @@
 #pragma once
 
 // File access as the program needs it: names matched regardless of letter case and of
-// trailing spaces and dots (test sets copied from Windows) and only regular files opened, so a FIFO or a device never blocks us.
+// trailing spaces and dots (test sets copied from Windows) and only regular files opened, so
+// a FIFO or a device never blocks us.
 
 #include <QString>
 
@@ -15,6 +16,10 @@ namespace platform {
 // their trailing spaces and dots; where that names nothing either, the exact join. Empty
 // components are skipped.
 QString lookUpPath(const QString& dir, const QStringList& components);
+
+// A name's component as Windows reads it, without its trailing spaces and dots: "кот.jpg. "
+// names "кот.jpg". "." and ".." stay.
+QString windowsComponent(const QString& component);
 
 enum class OpenError { None, Missing, Directory, NotRegular, NoPermission, Other };
 

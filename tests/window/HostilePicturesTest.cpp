@@ -225,6 +225,19 @@ void expectQuestionShown(RunningTest& run, const char* name, bool withPicture) {
     EXPECT_EQ(form.Command1.tag(), QStringLiteral("2")) << name;
 }
 
+// A test whose first question names picture, in a folder that make fills, run through that
+// question with the picture shown or not.
+void expectFirstQuestion(const char* name, const QString& picture,
+                         const std::function<void(const TestFolder&)>& make, bool withPicture) {
+    RunningTest run([&](const TestFolder& folder) {
+        folder.writeTest(testWithPicture(picture));
+        make(folder);
+    });
+    ASSERT_TRUE(run.started()) << name;
+    run.clickOk();
+    expectQuestionShown(run, name, withPicture);
+}
+
 } // namespace
 
 TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
@@ -272,15 +285,9 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"p.wbmp", encoded("wbmp")},
         {"p.svg", svg},
     };
-    for (const auto& w : whole) {
-        RunningTest run([&](const TestFolder& folder) {
-            folder.writeTest(testWithPicture(w.file));
-            folder.write(w.file, w.bytes);
-        });
-        ASSERT_TRUE(run.started()) << w.file;
-        run.clickOk();
-        expectQuestionShown(run, w.file, true);
-    }
+    for (const auto& w : whole)
+        expectFirstQuestion(
+            w.file, w.file, [&](const TestFolder& f) { f.write(w.file, w.bytes); }, true);
 
     const struct {
         const char* name;
@@ -338,15 +345,9 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"zero bytes", "p.png", QByteArray()},
         {"text under a picture's name", "p.jpg", QByteArray("not a picture\r\n")},
     };
-    for (const auto& c : cases) {
-        RunningTest run([&](const TestFolder& folder) {
-            folder.writeTest(testWithPicture(c.file));
-            folder.write(c.file, c.bytes);
-        });
-        ASSERT_TRUE(run.started()) << c.name;
-        run.clickOk();
-        expectQuestionShown(run, c.name, false);
-    }
+    for (const auto& c : cases)
+        expectFirstQuestion(
+            c.name, c.file, [&](const TestFolder& f) { f.write(c.file, c.bytes); }, false);
 }
 
 TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
@@ -366,13 +367,6 @@ TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
              ASSERT_TRUE(QFile::link(f.filePath("gone.png"), f.filePath("p.png")));
          }},
     };
-    for (const auto& c : cases) {
-        RunningTest run([&](const TestFolder& folder) {
-            folder.writeTest(testWithPicture(QStringLiteral("p.png")));
-            c.make(folder);
-        });
-        ASSERT_TRUE(run.started()) << c.name;
-        run.clickOk();
-        expectQuestionShown(run, c.name, false);
-    }
+    for (const auto& c : cases)
+        expectFirstQuestion(c.name, QStringLiteral("p.png"), c.make, false);
 }
