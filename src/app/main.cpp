@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "forms/fatalreport.h"
+#include "forms/windowhints.h"
 #include "platform/ending.h"
-#include "platform/fatalreport.h"
-#include "platform/windowhints.h"
 #include "window/form1.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 #include "check/checker.h"
 
 #include "check/encodingguess.h"
+#include "forms/fatalreport.h"
+#include "picture/picture.h"
 #include "platform/failure.h"
-#include "platform/fatalreport.h"
 #include "platform/files.h"
-#include "platform/picture.h"
 #include "window/form1.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/preview.h"
 
-#include "platform/picture.h"
-#include "platform/printing.h"
+#include "forms/printing.h"
+#include "picture/picture.h"
 #include "window/form1.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "testfile/grammar.h"
 #include "testfile/numbers.h"
 #include "window/form1.h"

@@ -6,7 +6,7 @@
 // testfile/, resetForm and showPicture here, the start-up, the question step, the answer
 // flow and the result in run/.
 
-#include "platform/controls.h"
+#include "forms/controls.h"
 #include "testfile/linesource.h"
 
 #include <QString>

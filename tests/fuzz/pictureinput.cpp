@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzzinput.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <QBuffer>
 #include <QFile>

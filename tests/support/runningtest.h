@@ -4,7 +4,7 @@
 // A Form1 started offscreen in a temporary folder on a given test.txt, with every fatal report
 // captured, and driven as a student would: clicks land on the window at a control's place.
 
-#include "platform/fatalreport.h"
+#include "forms/fatalreport.h"
 #include "testsupport.h"
 #include "window/form1.h"
 

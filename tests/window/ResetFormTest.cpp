@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Form1::resetForm clears the answers and hides the picture, and keeps everything else.
 
-#include "platform/fatalreport.h"
+#include "forms/fatalreport.h"
 #include "testsupport.h"
 #include "window/form1.h"
 

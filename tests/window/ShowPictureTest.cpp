@@ -6,7 +6,7 @@
 // so with the 33-px label maxH is 289, 217 or 145 for none, two or four answers.
 // Sizes are rounded half to even.
 
-#include "platform/fatalreport.h"
+#include "forms/fatalreport.h"
 #include "testsupport.h"
 #include "window/form1.h"
 

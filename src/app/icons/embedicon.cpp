@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
         return 1;
     QTextStream out(&output);
     out << "// Generated from the icon's PNG files by mctest_embedicon; do not edit.\n"
-        << "#pragma once\n\n#include \"platform/controls.h\"\n\n#include <array>\n\n";
+        << "#pragma once\n\n#include \"forms/controls.h\"\n\n#include <array>\n\n";
     QStringList entries;
     for (int i = 2; i < argc; ++i) {
         const QImage image =

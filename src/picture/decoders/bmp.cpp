@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BMP, read row by row: 1, 4 and 8 bits through a palette (also run-length encoded), 16 and
 // 32 bits through bit fields, 24 and 32 bits plain; bottom-up or top-down.
-#include "platform/decoders.h"
-#include "platform/rowscaler.h"
+#include "picture/decoders/decoders.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Binary PBM, PGM and PPM, read a row at a time. The plain (text) kinds are left to Qt's
 // plugin: they are small, or they would not be text.
-#include "platform/decoders.h"
-#include "platform/rowscaler.h"
+#include "picture/decoders/decoders.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/windowframe.h"
+#include "forms/windowframe.h"
 
-#include "platform/windowhints.h"
+#include "forms/windowhints.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

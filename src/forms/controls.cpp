@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/controls.h"
+#include "forms/controls.h"
 
-#include "platform/accessibility.h"
-#include "platform/fatalreport.h"
-#include "platform/fonts.h"
-#include "platform/palette.h"
-#include "platform/windowframe.h"
-#include "platform/windowhints.h"
+#include "forms/accessibility.h"
+#include "forms/fatalreport.h"
+#include "forms/fonts.h"
+#include "forms/palette.h"
+#include "forms/windowframe.h"
+#include "forms/windowhints.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,8 +2,8 @@
 // The picture loader: the formats we take, each picture's own size read upright, names from
 // the test file found regardless of letter case, and what is refused.
 
-#include "platform/controls.h"
-#include "platform/picture.h"
+#include "forms/controls.h"
+#include "picture/picture.h"
 #include "testsupport.h"
 
 #include <QBuffer>

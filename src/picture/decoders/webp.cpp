@@ -2,7 +2,7 @@
 // WebP through libwebp's incremental decoder, which scales as it decodes straight into the
 // shown image: a lossy picture never exists at full size, a lossless one only in libwebp's
 // own ARGB buffer. An animation shows its first frame; an EXIF block turns the picture.
-#include "platform/decoders.h"
+#include "picture/decoders/decoders.h"
 
 #include <QIODevice>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-#include "platform/decoders.h"
+#include "picture/decoders/decoders.h"
+#include "picture/picturedata.h"
 #include "platform/files.h"
-#include "platform/picturedata.h"
 
 #include <QFile>
 #include <QFileInfo>

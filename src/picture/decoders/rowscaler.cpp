@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/rowscaler.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/fatalreport.h"
+#include "forms/fatalreport.h"
 
 #include "platform/failure.h"
 

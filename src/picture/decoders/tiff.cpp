@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF through libtiff: the first page, a row at a time where its samples are plain 8-bit
 // grey or RGB, else a strip or a tile at a time in libtiff's RGBA.
-#include "platform/decoders.h"
-#include "platform/rowscaler.h"
+#include "picture/decoders/decoders.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/picturedata.h"
+#include "picture/picturedata.h"
 
 #include <QByteArrayView>
 #include <QIODevice>

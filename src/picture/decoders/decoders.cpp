@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/decoders.h"
+#include "picture/decoders/decoders.h"
 
 #include <QIODevice>
 #include <QImageReader>

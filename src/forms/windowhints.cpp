@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/windowhints.h"
+#include "forms/windowhints.h"
 
 #include <QByteArray>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // before the window is made and changed while it is open; the buttons and the window keep
 // their colours.
 
-#include "platform/palette.h"
+#include "forms/palette.h"
 #include "window/form1.h"
 
 #include <QApplication>

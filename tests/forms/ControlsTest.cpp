@@ -2,9 +2,9 @@
 // The controls layer: the answers' group, Click from the user only, no input while hidden or
 // disabled, the auto-sized label, and what assistive technology is told.
 
-#include "platform/controls.h"
+#include "forms/controls.h"
 
-#include "platform/fatalreport.h"
+#include "forms/fatalreport.h"
 #include "testsupport.h"
 
 #include <QAccessible>

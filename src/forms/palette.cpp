@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/palette.h"
+#include "forms/palette.h"
 
 #include <QApplication>
 #include <QEvent>

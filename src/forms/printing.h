@@ -4,7 +4,7 @@
 // The window painted for print: onto any painter (a PDF page's), its text and lines kept as
 // vectors, without the window frame.
 
-#include "platform/controls.h"
+#include "forms/controls.h"
 
 #include <QSize>
 

@@ -6,7 +6,7 @@
 // ...). Positions are in twips until the window's ScaleMode becomes pixels. Qt stays inside;
 // only QtCore and QtGui value types appear here.
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <QColor>
 #include <QKeyCombination>

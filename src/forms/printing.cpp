@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/printing.h"
+#include "forms/printing.h"
 
 #include <QPainter>
 #include <QWidget>

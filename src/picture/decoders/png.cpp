@@ -2,8 +2,8 @@
 // Interlaced PNG through libpng: each of the seven passes' rows goes to its own pixels of the
 // shown image as it is read, so that the whole image is never put together. Qt's plugin
 // reads a PNG that is not interlaced row by row already, and keeps it.
-#include "platform/decoders.h"
-#include "platform/rowscaler.h"
+#include "picture/decoders/decoders.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 

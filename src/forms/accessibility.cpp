@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/accessibility.h"
+#include "forms/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

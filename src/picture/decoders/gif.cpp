@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // GIF through giflib: the first frame, its LZW rows scaled as they are decoded, interlaced
 // or not, on a transparent screen.
-#include "platform/decoders.h"
-#include "platform/rowscaler.h"
+#include "picture/decoders/decoders.h"
+#include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 
