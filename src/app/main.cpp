@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    platform::prepareDesktop();
+    forms::prepareDesktop();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mctest"));
     // The Wayland app_id, by which the compositor finds the menu entry's name and icon.
@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     Form1 form;
-    if (!platform::dispatch([&form] { form.Initialize(); })) {
+    if (!forms::dispatch([&form] { form.Initialize(); })) {
         platform::endWithin(EXIT_FAILURE);
         return EXIT_FAILURE;
     }

@@ -53,7 +53,7 @@ std::optional<QString> pictureFault(const QString& path) {
             return QStringLiteral("не загружается: файл не открывается (%1)").arg(path);
         }
     }
-    const auto header = platform::readPictureHeader(path);
+    const auto header = picture::readPictureHeader(path);
     if (!header)
         return QStringLiteral("не загружается: файл не картинка, её формат не поддерживается "
                               "или у неё нулевой размер (%1)")
@@ -61,7 +61,7 @@ std::optional<QString> pictureFault(const QString& path) {
     // A file cut short can have a sound header; its pixels tell.
     QSize small = header->ownSize.scaled(64, 64, Qt::KeepAspectRatio);
     small = small.expandedTo(QSize(1, 1));
-    if (platform::decodePicture(*header, small).isNull())
+    if (picture::decodePicture(*header, small).isNull())
         return QStringLiteral("не загружается: картинка повреждена (%1)").arg(path);
     return std::nullopt;
 }
@@ -103,7 +103,7 @@ private:
     int m_screen;
 };
 
-bool runsUnderButtons(const Form1& form, const platform::Control& control) {
+bool runsUnderButtons(const Form1& form, const forms::Control& control) {
     return control.top() + control.height() + gap > form.Command1.top();
 }
 
@@ -115,7 +115,7 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                                                             "вопроса заходит под кнопки"));
     } else {
         for (int i = 1; i <= testfile::maxAnswers; ++i) {
-            const platform::OptionButton& option = form.Option(i);
+            const forms::OptionButton& option = form.Option(i);
             if (option.visible() && runsUnderButtons(form, option)) {
                 messages.add(q.firstLine, question + QStringLiteral(" не помещается в окне: "
                                                                     "ответ %1 заходит под кнопки")
@@ -126,7 +126,7 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
     }
     bool anyShown = false;
     for (int i = 1; i <= testfile::maxAnswers; ++i) {
-        const platform::OptionButton& option = form.Option(i);
+        const forms::OptionButton& option = form.Option(i);
         if (!option.visible())
             continue;
         anyShown = true;
@@ -152,7 +152,7 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                          .arg(*q.picture, *trailing));
     if (form.Image1.tag() == QLatin1String("1"))
         return;
-    const QString path = platform::picturePath(QDir::currentPath(), *q.picture);
+    const QString path = picture::picturePath(QDir::currentPath(), *q.picture);
     if (const auto fault = pictureFault(path))
         messages.add(q.pictureLine, picture + *fault);
     else
@@ -410,10 +410,10 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
     }
 
     // The program's own start-up, with its report collected instead of shown.
-    platform::ReportCapture capture;
+    forms::ReportCapture capture;
     Form1 form;
     std::optional<platform::Failure> fault;
-    const bool started = platform::dispatch([&form, &fault] {
+    const bool started = forms::dispatch([&form, &fault] {
         try {
             form.Initialize();
         } catch (const platform::Failure& failure) {
@@ -475,7 +475,7 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
         QList<Message> own;
         MessageList list(own, form.testPath, q.number);
         const qsizetype reportsBefore = capture.reports().size();
-        if (!platform::dispatch([&form] {
+        if (!forms::dispatch([&form] {
                 form.resetForm();
                 form.voprosToScr();
                 // As the Ok handler leaves the button on a question, until an answer is chosen.

@@ -192,12 +192,12 @@ void ProofSheet::drawScreen(Form1& form, double top) {
                QFontMetricsF(captionFont, m_pdf.get())
                    .elidedText(form.form.caption(), Qt::ElideRight, caption.width() - mm(3)));
 
-    const QSize client = platform::clientSize(form.form);
+    const QSize client = forms::clientSize(form.form);
     const double scale = mm(screenWidth) / client.width();
     p.save();
     p.translate(mm(margin), mm(top + captionHeight));
     p.scale(scale, scale);
-    platform::paintWindow(form.form, p, {&form.Image1});
+    forms::paintWindow(form.form, p, {&form.Image1});
     // The picture at the size it is shown, in as many pixels as print needs and no more.
     const auto& picture = form.Image1.picture();
     if (form.Image1.visible() && picture) {
@@ -208,7 +208,7 @@ void ProofSheet::drawScreen(Form1& form, double top) {
                    static_cast<int>(std::ceil(shown.height() * pixelsPerShown)));
         if (size.width() > picture->ownSize.width() || size.height() > picture->ownSize.height())
             size = picture->ownSize;
-        const QImage image = platform::decodePicture(*picture, size);
+        const QImage image = picture::decodePicture(*picture, size);
         if (!image.isNull())
             p.drawImage(shown, image);
     }

@@ -5,7 +5,7 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace platform {
+namespace forms {
 
 namespace {
 
@@ -31,4 +31,4 @@ void exposeWindowsAsFrames() {
     (void)installed;
 }
 
-} // namespace platform
+} // namespace forms

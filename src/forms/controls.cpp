@@ -22,7 +22,7 @@
 #include <cmath>
 #include <map>
 
-namespace platform {
+namespace forms {
 
 // The top-level widget; it turns the close box and the window's keys into the program's
 // own handlers.
@@ -201,7 +201,7 @@ Image::Image(Window& window, const QString& name)
 }
 
 bool Image::loadPicture(const QString& path) {
-    auto picture = readPictureHeader(path);
+    auto picture = picture::readPictureHeader(path);
     if (!picture)
         return false;
     m_picture = std::move(picture);
@@ -261,7 +261,7 @@ void Image::render() {
     if (!m_label->pixmap().isNull() &&
         m_label->pixmap().deviceIndependentSize().toSize() == logical)
         return;
-    QImage image = decodePicture(*m_picture, (QSizeF(logical) * ratio).toSize());
+    QImage image = picture::decodePicture(*m_picture, (QSizeF(logical) * ratio).toSize());
     if (image.isNull()) {
         m_label->clear();
         m_widget->setVisible(false);
@@ -418,4 +418,4 @@ void Window::unload() {
         QCoreApplication::exit(0);
 }
 
-} // namespace platform
+} // namespace forms

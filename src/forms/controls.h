@@ -25,7 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
-namespace platform {
+namespace forms {
 
 class Window;
 
@@ -127,7 +127,7 @@ public:
     void setStretch(bool stretch);
     bool stretch() const { return m_stretch; }
     // The picture taken last, if any.
-    const std::optional<PictureFile>& picture() const { return m_picture; }
+    const std::optional<picture::PictureFile>& picture() const { return m_picture; }
     void setVisible(bool visible) override;
 
 private:
@@ -136,7 +136,7 @@ private:
     void renew();
 
     QLabel* m_label;
-    std::optional<PictureFile> m_picture;
+    std::optional<picture::PictureFile> m_picture;
     bool m_stretch = false;
 };
 
@@ -227,4 +227,4 @@ private:
 // 15 twips make one logical pixel; Qt maps logical pixels to the screen.
 inline constexpr int twipsPerPixel = 15;
 
-} // namespace platform
+} // namespace forms

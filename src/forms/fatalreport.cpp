@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace forms {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool dispatch(const std::function<void()>& handler) {
     try {
         handler();
         return true;
-    } catch (const Failure& failure) {
+    } catch (const platform::Failure& failure) {
         reportFatal(failure.message());
     } catch (const std::bad_alloc&) {
         reportFatal(QStringLiteral("Не хватает памяти."));
@@ -54,4 +54,4 @@ bool fatalReported() { return reported; }
 ReportCapture::ReportCapture() { capture = this; }
 ReportCapture::~ReportCapture() { capture = nullptr; }
 
-} // namespace platform
+} // namespace forms

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace forms {
 
 // Runs handler; a failure it raises is reported. False when one was.
 bool dispatch(const std::function<void()>& handler);
@@ -37,4 +37,4 @@ private:
     QStringList m_reports;
 };
 
-} // namespace platform
+} // namespace forms

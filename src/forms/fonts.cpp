@@ -4,7 +4,7 @@
 #include <QFontDatabase>
 #include <QHash>
 
-namespace platform {
+namespace forms {
 
 namespace {
 
@@ -45,4 +45,4 @@ QFont resolveFont(const Font& font) {
     return result;
 }
 
-} // namespace platform
+} // namespace forms

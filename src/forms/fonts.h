@@ -5,10 +5,10 @@
 
 #include <QFont>
 
-namespace platform {
+namespace forms {
 
 // font as asked for, or a free family of like shape and metrics where it is not installed
 // (Liberation Serif for Times New Roman); the size, weight and slant stay.
 QFont resolveFont(const Font& font);
 
-} // namespace platform
+} // namespace forms

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace forms {
 
 namespace {
 
@@ -136,6 +136,6 @@ void keepTextReadable(QWidget* widget, TextColor source) {
         (new TextContrast(widget, source))->setSource(source);
 }
 
-} // namespace platform
+} // namespace forms
 
 #include "palette.moc"

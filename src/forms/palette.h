@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace forms {
 
 // WCAG 2's contrast ratio of two colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
@@ -34,4 +34,4 @@ enum class TextColor {
 // it changes the source.
 void keepTextReadable(QWidget* widget, TextColor source);
 
-} // namespace platform
+} // namespace forms

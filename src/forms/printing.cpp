@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace forms {
 
 QSize clientSize(const Window& window) { return window.widget()->size(); }
 
@@ -30,4 +30,4 @@ void paintWindow(const Window& window, QPainter& painter,
         widget->show();
 }
 
-} // namespace platform
+} // namespace forms

@@ -12,7 +12,7 @@
 
 class QPainter;
 
-namespace platform {
+namespace forms {
 
 // Paints window's client area at painter's origin, one unit a pixel under its transform.
 // The controls in leftOut are not painted, so that the caller can draw their pictures at the
@@ -24,4 +24,4 @@ QSize clientSize(const Window& window);
 void paintWindow(const Window& window, QPainter& painter,
                  std::initializer_list<const Control*> leftOut);
 
-} // namespace platform
+} // namespace forms

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace platform {
+namespace forms {
 
 namespace {
 
@@ -135,4 +135,4 @@ private:
 
 std::unique_ptr<QWidget> frameWindow(QWidget* client) { return std::make_unique<Frame>(client); }
 
-} // namespace platform
+} // namespace forms

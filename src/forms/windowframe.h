@@ -9,11 +9,11 @@
 
 class QWidget;
 
-namespace platform {
+namespace forms {
 
 // Takes client, a top-level window of fixed size, into a new frame that is its top-level
 // window from then on; the frame follows the client's caption and icon, and a close request
 // to the frame is the client's. The frame is as wide as the client and a title bar higher.
 std::unique_ptr<QWidget> frameWindow(QWidget* client);
 
-} // namespace platform
+} // namespace forms

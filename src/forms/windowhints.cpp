@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #include <wayland-client.h>
 
-namespace platform {
+namespace forms {
 
 void prepareDesktop() {
     // Qt 6.4's own Wayland title bar offers maximize, minimize and resizing whatever the
@@ -109,4 +109,4 @@ bool needsOwnTitleBar() {
     return needed;
 }
 
-} // namespace platform
+} // namespace forms

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace forms {
 
 // Settings Qt reads as the application object starts: call before it.
 void prepareDesktop();
@@ -21,4 +21,4 @@ void keepFixedSize(QWidget* window);
 // windows themselves (KDE's). Call after the application object is made.
 bool needsOwnTitleBar();
 
-} // namespace platform
+} // namespace forms

@@ -10,7 +10,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -80,7 +80,7 @@ bool pixelDataComplete(const QByteArray& format, const QString& path) {
     if (format != "xbm")
         return true;
     QFile file;
-    return openRegularFile(path, file) == OpenError::None && xbmComplete(file);
+    return platform::openRegularFile(path, file) == platform::OpenError::None && xbmComplete(file);
 }
 
 } // namespace
@@ -88,12 +88,12 @@ bool pixelDataComplete(const QByteArray& format, const QString& path) {
 QString picturePath(const QString& dir, const QString& name) {
     QString components = name;
     components.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return lookUpPath(dir, components.split(QLatin1Char('/')));
+    return platform::lookUpPath(dir, components.split(QLatin1Char('/')));
 }
 
 std::optional<PictureFile> readPictureHeader(const QString& path) {
     QFile file;
-    if (openRegularFile(path, file) != OpenError::None)
+    if (platform::openRegularFile(path, file) != platform::OpenError::None)
         return std::nullopt;
     if (const OwnDecoder* own = ownDecoderFor(file)) {
         const auto stored = ownHeader(*own, file);
@@ -126,7 +126,7 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     if (size.isEmpty())
         return {};
     QFile file;
-    if (openRegularFile(picture.path, file) != OpenError::None)
+    if (platform::openRegularFile(picture.path, file) != platform::OpenError::None)
         return {};
     if (const OwnDecoder* own = ownDecoderFor(file)) {
         const auto stored = ownHeader(*own, file);
@@ -169,4 +169,4 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     return image;
 }
 
-} // namespace platform
+} // namespace picture

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace platform {
+namespace picture {
 
 struct PictureFile {
     QString path;
@@ -29,4 +29,4 @@ QImage decodePicture(const PictureFile& picture, QSize size);
 // path's name components, "\" and "/" alike, looked up from dir as files.h does.
 QString picturePath(const QString& dir, const QString& name);
 
-} // namespace platform
+} // namespace picture

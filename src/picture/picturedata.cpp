@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool xbmComplete(QIODevice& device) {
     return count >= values;
 }
 
-} // namespace platform
+} // namespace picture

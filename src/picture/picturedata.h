@@ -7,10 +7,10 @@
 
 class QIODevice;
 
-namespace platform {
+namespace picture {
 
 // An XBM has as many values between its braces as its width and height ask for, and the
 // closing brace.
 bool xbmComplete(QIODevice& device);
 
-} // namespace platform
+} // namespace picture

@@ -22,7 +22,7 @@ void Form1::voprosToScr() {
         form.refresh();
         Image1.setTag(QStringLiteral("1"));
         // A picture that cannot be loaded is no error: the question goes on without it.
-        if (!Image1.loadPicture(platform::picturePath(QDir::currentPath(), *block.picture)))
+        if (!Image1.loadPicture(picture::picturePath(QDir::currentPath(), *block.picture)))
             Image1.setTag(QStringLiteral("0"));
     }
 
@@ -35,7 +35,7 @@ void Form1::voprosToScr() {
         showPicture();
 
     for (int i = 1; i <= 4; ++i) {
-        platform::OptionButton& option = Option(i);
+        forms::OptionButton& option = Option(i);
         if (option.caption().isEmpty())
             continue;
         if (i > 1)

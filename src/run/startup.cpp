@@ -16,7 +16,7 @@ void Form1::Initialize() {
     resetForm();
     info();
     getLevel();
-    form.setScaleMode(platform::ScaleMode::Pixel);
+    form.setScaleMode(forms::ScaleMode::Pixel);
     Command1.setTag(QStringLiteral("0"));
     Label1.setWordWrap(true);
     Label1.setAutoSize(true);

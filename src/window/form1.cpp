@@ -8,9 +8,9 @@
 namespace {
 
 const QColor background(128, 255, 128);
-const platform::Font labelFont{QStringLiteral("MS Sans Serif"), 13.5, false, true};
-const platform::Font optionFont{QStringLiteral("MS Sans Serif"), 13.5, false, false};
-const platform::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, false};
+const forms::Font labelFont{QStringLiteral("MS Sans Serif"), 13.5, false, true};
+const forms::Font optionFont{QStringLiteral("MS Sans Serif"), 13.5, false, false};
+const forms::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, false};
 
 } // namespace
 
@@ -29,14 +29,14 @@ Form1::Form1()
     Label1.setCaption(QStringLiteral("Вопрос:"));
     Label1.setFont(labelFont);
     Label1.setBackColor(background);
-    Label1.setForeColor(platform::SystemColor::Highlight);
+    Label1.setForeColor(forms::SystemColor::Highlight);
 
     Image1.move(120, 720, 6015, 1935);
     Image1.setAccessibleName(QStringLiteral("Рисунок к вопросу"));
 
     const int optionTops[] = {2880, 3360, 3840, 4320};
     for (int i = 1; i <= 4; ++i) {
-        platform::OptionButton& option = Option(i);
+        forms::OptionButton& option = Option(i);
         option.move(240, optionTops[i - 1], 4815, 435);
         option.setCaption(QStringLiteral("Ответ %1").arg(i));
         option.setFont(optionFont);
@@ -54,7 +54,7 @@ Form1::Form1()
     connectEvents();
 }
 
-platform::OptionButton& Form1::Option(int i) {
+forms::OptionButton& Form1::Option(int i) {
     switch (i) {
     case 1:
         return Option1;

@@ -36,18 +36,18 @@ public:
     void Option_Click(int k);
 
     // The window and its controls, by their designer names.
-    platform::Window form;
-    platform::Label Label1;
-    platform::Image Image1;
-    platform::OptionButton Option1;
-    platform::OptionButton Option2;
-    platform::OptionButton Option3;
-    platform::OptionButton Option4;
-    platform::CommandButton Command1;
-    platform::CommandButton Command2;
+    forms::Window form;
+    forms::Label Label1;
+    forms::Image Image1;
+    forms::OptionButton Option1;
+    forms::OptionButton Option2;
+    forms::OptionButton Option3;
+    forms::OptionButton Option4;
+    forms::CommandButton Command1;
+    forms::CommandButton Command2;
 
     // Option(1) is Option1, ... Option(4) is Option4.
-    platform::OptionButton& Option(int i);
+    forms::OptionButton& Option(int i);
 
     // The test state. Tables are indexed 1..4 through the accessors below.
     QString testPath;

@@ -66,7 +66,7 @@ QColor textColour(QWidget* widget, QRect area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor pixel(image.pixel(x, y));
-            if (platform::contrastRatio(pixel, green) > platform::contrastRatio(best, green))
+            if (forms::contrastRatio(pixel, green) > forms::contrastRatio(best, green))
                 best = pixel;
         }
     return best;
@@ -91,22 +91,22 @@ void expectReadable(Form1& form, const PaletteCase& c, const char* when) {
     const QColor text = c.palette.color(QPalette::Active, QPalette::WindowText);
 
     const QColor label = textColour(form.Label1.widget(), form.Label1.widget()->rect());
-    const double labelContrast = platform::contrastRatio(label, green);
-    EXPECT_GE(labelContrast, platform::readableContrast) << label.name().toStdString();
+    const double labelContrast = forms::contrastRatio(label, green);
+    EXPECT_GE(labelContrast, forms::readableContrast) << label.name().toStdString();
     // The highlight's hue, made only as dark as it must be: far from black.
     EXPECT_NEAR(label.toHsl().hslHueF(), highlight.toHsl().hslHueF(), 3 / 360.0)
         << label.name().toStdString() << " from " << highlight.name().toStdString();
-    if (platform::contrastRatio(highlight, green) < platform::readableContrast)
+    if (forms::contrastRatio(highlight, green) < forms::readableContrast)
         EXPECT_LT(labelContrast, 5.0) << label.name().toStdString();
     else
         EXPECT_EQ(label, highlight);
 
     QWidget* answer = form.Option1.widget();
     const QColor drawn = textColour(answer, answerText(answer));
-    EXPECT_GE(platform::contrastRatio(drawn, green), platform::readableContrast)
+    EXPECT_GE(forms::contrastRatio(drawn, green), forms::readableContrast)
         << drawn.name().toStdString();
     // The palette's own text colour where it reads, else black.
-    EXPECT_EQ(drawn, platform::contrastRatio(text, green) >= platform::readableContrast
+    EXPECT_EQ(drawn, forms::contrastRatio(text, green) >= forms::readableContrast
                          ? text
                          : QColor(Qt::black))
         << drawn.name().toStdString();
@@ -128,21 +128,21 @@ struct PaletteScope {
 } // namespace
 
 TEST(Contrast, RatiosAreWcagTwo) {
-    EXPECT_NEAR(platform::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
-    EXPECT_NEAR(platform::contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(forms::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(forms::contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
     // On the green: Qt's default highlight, Breeze's, and the navy of the systems the window
     // was designed on.
-    EXPECT_NEAR(platform::contrastRatio(QColor(0x308cc6), green), 2.9, 0.05);
-    EXPECT_NEAR(platform::contrastRatio(QColor(0x3daee9), green), 2.0, 0.05);
-    EXPECT_NEAR(platform::contrastRatio(QColor(0x000080), green), 12.6, 0.05);
+    EXPECT_NEAR(forms::contrastRatio(QColor(0x308cc6), green), 2.9, 0.05);
+    EXPECT_NEAR(forms::contrastRatio(QColor(0x3daee9), green), 2.0, 0.05);
+    EXPECT_NEAR(forms::contrastRatio(QColor(0x000080), green), 12.6, 0.05);
 }
 
 TEST(Contrast, ReadableShadeDarkensOnlyAsFarAsNeeded) {
     for (const QColor colour : {QColor(0x308cc6), QColor(0x3daee9), QColor(0xffffff),
                                 QColor(0xeeeeec), QColor(0xff0000), QColor(0x808080)}) {
-        const QColor shade = platform::readableShade(colour, green);
-        const double ratio = platform::contrastRatio(shade, green);
-        EXPECT_GE(ratio, platform::readableContrast) << colour.name().toStdString();
+        const QColor shade = forms::readableShade(colour, green);
+        const double ratio = forms::contrastRatio(shade, green);
+        EXPECT_GE(ratio, forms::readableContrast) << colour.name().toStdString();
         EXPECT_LT(ratio, 4.8) << colour.name().toStdString();
         if (colour.toHsl().hslHue() >= 0) {
             EXPECT_NEAR(shade.toHsl().hslHueF(), colour.toHsl().hslHueF(), 3 / 360.0)
@@ -150,10 +150,10 @@ TEST(Contrast, ReadableShadeDarkensOnlyAsFarAsNeeded) {
         }
     }
     // Readable already: unchanged.
-    EXPECT_EQ(platform::readableShade(QColor(0x000080), green), QColor(0x000080));
+    EXPECT_EQ(forms::readableShade(QColor(0x000080), green), QColor(0x000080));
     // On a dark background a dark colour is lightened instead.
-    const QColor lifted = platform::readableShade(QColor(0x15539e), QColor(0x202020));
-    EXPECT_GE(platform::contrastRatio(lifted, QColor(0x202020)), platform::readableContrast);
+    const QColor lifted = forms::readableShade(QColor(0x15539e), QColor(0x202020));
+    EXPECT_GE(forms::contrastRatio(lifted, QColor(0x202020)), forms::readableContrast);
     EXPECT_GT(lifted.lightness(), QColor(0x15539e).lightness());
 }
 

@@ -27,9 +27,9 @@ namespace {
 // A window laid out as Form1's answer area, counting every Click.
 struct Panel {
     Panel() {
-        window.setScaleMode(platform::ScaleMode::Pixel);
+        window.setScaleMode(forms::ScaleMode::Pixel);
         for (int i = 0; i < 4; ++i) {
-            options[i] = std::make_unique<platform::OptionButton>(
+            options[i] = std::make_unique<forms::OptionButton>(
                 window, QStringLiteral("Option%1").arg(i + 1));
             options[i]->move(16, 192 + 32 * i, 321, 29);
             options[i]->setCaption(QStringLiteral("Ответ %1").arg(i + 1));
@@ -48,7 +48,7 @@ struct Panel {
     }
 
     // A real mouse click, through the window, at pos inside control (its middle by default).
-    void mouseClick(const platform::Control& control, QPoint pos = QPoint(-1, -1)) {
+    void mouseClick(const forms::Control& control, QPoint pos = QPoint(-1, -1)) {
         QWidget* widget = control.widget();
         if (pos == QPoint(-1, -1))
             pos = widget->rect().center();
@@ -60,12 +60,12 @@ struct Panel {
         return {options[0]->value(), options[1]->value(), options[2]->value(), options[3]->value()};
     }
 
-    platform::ReportCapture reports;
-    platform::Window window{QStringLiteral("Panel"), 6330, 5925};
-    std::array<std::unique_ptr<platform::OptionButton>, 4> options;
-    platform::CommandButton command{window, QStringLiteral("Command1")};
-    platform::Label label{window, QStringLiteral("Label1")};
-    platform::Image image{window, QStringLiteral("Image1")};
+    forms::ReportCapture reports;
+    forms::Window window{QStringLiteral("Panel"), 6330, 5925};
+    std::array<std::unique_ptr<forms::OptionButton>, 4> options;
+    forms::CommandButton command{window, QStringLiteral("Command1")};
+    forms::Label label{window, QStringLiteral("Label1")};
+    forms::Image image{window, QStringLiteral("Image1")};
     std::array<int, 4> optionClicks{};
     int commandClicks = 0;
 };
@@ -143,9 +143,9 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
                     panel.mouseClick(panel.command);
                 }
             };
-            for (platform::Control* control :
-                 {static_cast<platform::Control*>(panel.options[1].get()),
-                  static_cast<platform::Control*>(&panel.command)}) {
+            for (forms::Control* control :
+                 {static_cast<forms::Control*>(panel.options[1].get()),
+                  static_cast<forms::Control*>(&panel.command)}) {
                 if (off == Off::Hidden)
                     control->setVisible(false);
                 else
@@ -216,7 +216,7 @@ TEST(Controls, WindowKeysAreTheKeysNoControlUsesAndComeAfterTheApplicationsFilte
 
 TEST(Controls, WrappingLabelKeepsItsWidthAndFitsItsHeightToTheText) {
     Panel panel;
-    platform::Label& label = panel.label;
+    forms::Label& label = panel.label;
     label.setWordWrap(true);
     label.setAutoSize(true);
     const QFontMetrics metrics(label.widget()->font());
@@ -294,7 +294,7 @@ TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
 
     const struct {
         const char* name;
-        const platform::Control& control;
+        const forms::Control& control;
         QString text;
         bool invisible;
         bool disabled;

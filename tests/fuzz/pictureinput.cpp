@@ -45,13 +45,13 @@ QString pictureNamed(const QString& name, QByteArrayView bytes) {
             file.write(bytes.data(), bytes.size()) != bytes.size())
             throw std::runtime_error("cannot write the input file");
     }
-    const auto header = platform::readPictureHeader(path);
+    const auto header = picture::readPictureHeader(path);
     if (!header)
         return {};
     if (header->ownSize.isEmpty())
         return name + QStringLiteral(": a picture of no size");
     const QSize size = fitted(header->ownSize, roomWidth, roomHeight);
-    const QImage image = platform::decodePicture(*header, size);
+    const QImage image = picture::decodePicture(*header, size);
     if (!image.isNull() && image.size() != size)
         return name + QStringLiteral(": decoded at %1x%2 instead of %3x%4")
                           .arg(image.width())

@@ -152,13 +152,13 @@ TEST(PictureLoader, FormatsAreReadAtTheirOwnSize) {
          blue},
     };
     for (const auto& c : cases) {
-        const auto picture = platform::readPictureHeader(c.file);
+        const auto picture = picture::readPictureHeader(c.file);
         ASSERT_TRUE(picture.has_value()) << c.name;
         EXPECT_EQ(picture->ownSize, c.size) << c.name;
         EXPECT_EQ(picture->path, c.file) << c.name;
 
         for (const QSize size : {c.size, c.size / 2, c.size * 3}) {
-            const QImage image = platform::decodePicture(*picture, size);
+            const QImage image = picture::decodePicture(*picture, size);
             ASSERT_EQ(image.size(), size)
                 << c.name << " at " << size.width() << "x" << size.height();
             const QColor tl = image.pixelColor(size.width() / 4, size.height() / 4);
@@ -167,10 +167,10 @@ TEST(PictureLoader, FormatsAreReadAtTheirOwnSize) {
             EXPECT_TRUE(near(br, c.bottomRight)) << c.name << ": " << describe(br);
         }
 
-        platform::Window window(QStringLiteral("W"), 6330, 5925);
-        platform::Image image(window, QStringLiteral("Image1"));
+        forms::Window window(QStringLiteral("W"), 6330, 5925);
+        forms::Image image(window, QStringLiteral("Image1"));
         ASSERT_TRUE(image.loadPicture(c.file)) << c.name;
-        window.setScaleMode(platform::ScaleMode::Pixel);
+        window.setScaleMode(forms::ScaleMode::Pixel);
         EXPECT_EQ(QSize(image.width(), image.height()), c.size) << c.name;
         image.setVisible(true);
         EXPECT_TRUE(image.visible()) << c.name;
@@ -234,14 +234,14 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         for (const QString& file :
              QStringList{folder.write(QStringLiteral("o%1.jpg").arg(c.orientation), jpeg), webp} +
                  tiffs) {
-            const auto picture = platform::readPictureHeader(file);
+            const auto picture = picture::readPictureHeader(file);
             ASSERT_TRUE(picture.has_value()) << c.orientation;
             EXPECT_EQ(picture->ownSize, c.upright)
                 << file.toStdString() << " orientation " << c.orientation;
 
             // At its own size and scaled down, which takes another path through the decoder.
             for (const QSize size : {c.upright, c.upright / 2}) {
-                const QImage image = platform::decodePicture(*picture, size);
+                const QImage image = picture::decodePicture(*picture, size);
                 ASSERT_EQ(image.size(), size)
                     << file.toStdString() << " orientation " << c.orientation;
                 const auto at = [&](QPointF f) {
@@ -306,14 +306,14 @@ TEST(PictureLoader, NamesFromTheTestFileAreFoundAsWindowsFindsThem) {
         {dir, QStringLiteral("\\sub\\none.png "), QStringLiteral("sub/none.png ")},
     };
     for (const auto& c : cases) {
-        const QString path = platform::picturePath(c.dir, c.name);
+        const QString path = picture::picturePath(c.dir, c.name);
         EXPECT_EQ(path, dir + "/" + c.found) << c.name.toStdString();
-        EXPECT_EQ(platform::readPictureHeader(path).has_value(), QFile::exists(path))
+        EXPECT_EQ(picture::readPictureHeader(path).has_value(), QFile::exists(path))
             << c.name.toStdString();
     }
-    EXPECT_EQ(platform::readPictureHeader(platform::picturePath(dir, "\\BOTH\\a.png"))->ownSize,
+    EXPECT_EQ(picture::readPictureHeader(picture::picturePath(dir, "\\BOTH\\a.png"))->ownSize,
               QSize(30, 10));
-    EXPECT_EQ(platform::readPictureHeader(platform::picturePath(dir, "\\space.png "))->ownSize,
+    EXPECT_EQ(picture::readPictureHeader(picture::picturePath(dir, "\\space.png "))->ownSize,
               QSize(40, 10));
 }
 
@@ -336,11 +336,11 @@ TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
         {"FIFO, which must not block", fifo},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(platform::readPictureHeader(c.path).has_value()) << c.name;
+        EXPECT_FALSE(picture::readPictureHeader(c.path).has_value()) << c.name;
 
-        platform::Window window(QStringLiteral("W"), 6330, 5925);
-        window.setScaleMode(platform::ScaleMode::Pixel);
-        platform::Image image(window, QStringLiteral("Image1"));
+        forms::Window window(QStringLiteral("W"), 6330, 5925);
+        window.setScaleMode(forms::ScaleMode::Pixel);
+        forms::Image image(window, QStringLiteral("Image1"));
         ASSERT_TRUE(image.loadPicture(folder.filePath("whole.png")));
         EXPECT_FALSE(image.loadPicture(c.path)) << c.name;
         EXPECT_EQ(QSize(image.width(), image.height()), QSize(37, 23)) << c.name;
@@ -477,11 +477,11 @@ TEST(PictureLoader, OwnDecodersGiveTheWholePictureScaled) {
         // Qt scales a palette image without averaging; the loader averages every format.
         const QImage whole = qt.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(whole.isNull()) << c.name << ": " << qt.errorString().toStdString();
-        const auto picture = platform::readPictureHeader(c.file);
+        const auto picture = picture::readPictureHeader(c.file);
         ASSERT_TRUE(picture.has_value()) << c.name;
         EXPECT_EQ(picture->ownSize, whole.size()) << c.name;
         for (const QSize size : {QSize(97, 61), whole.size(), QSize(61, 97), whole.size() * 2}) {
-            const QImage image = platform::decodePicture(*picture, size);
+            const QImage image = picture::decodePicture(*picture, size);
             ASSERT_EQ(image.size(), size) << c.name;
             const QImage expected =
                 whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -204,7 +204,7 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
         testsupport::TestFolder folder;
         folder.writeTest(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
         Form1 form;
-        if (!platform::dispatch([&form] { form.Initialize(); }))
+        if (!forms::dispatch([&form] { form.Initialize(); }))
             ::_exit(2);
         form.show();
         QByteArray boxText;

@@ -108,7 +108,7 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
             EXPECT_EQ(form.Image1.height(), 40) << c.name;
         }
         for (std::size_t i = 0; i < c.answers.size(); ++i) {
-            const platform::OptionButton& option = form.Option(int(i) + 1);
+            const forms::OptionButton& option = form.Option(int(i) + 1);
             const Shown& expected = c.answers[i];
             EXPECT_EQ(option.caption(), expected.caption) << c.name << " answer " << i + 1;
             EXPECT_EQ(option.visible(), expected.visible) << c.name << " answer " << i + 1;

@@ -101,7 +101,7 @@ TEST(Startup, IntroScreenShowsTheDescriptionWrappedAndOkReady) {
     Form1& form = run.form();
     EXPECT_EQ(form.form.caption(), QStringLiteral("Солнечная система"));
     EXPECT_EQ(form.Label1.caption(), description + QStringLiteral("\r\n"));
-    EXPECT_EQ(form.form.scaleMode(), platform::ScaleMode::Pixel);
+    EXPECT_EQ(form.form.scaleMode(), forms::ScaleMode::Pixel);
     // Wrapped within its width, the label grows downwards to fit several lines.
     const int lineHeight = QFontMetrics(form.Label1.widget()->font()).height();
     EXPECT_EQ(form.Label1.width(), 385);

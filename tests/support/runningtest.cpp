@@ -19,7 +19,7 @@ RunningTest::RunningTest(std::function<void(const TestFolder&)> prepare) {
 
 void RunningTest::start() {
     m_form = std::make_unique<Form1>();
-    m_started = platform::dispatch([this] { m_form->Initialize(); });
+    m_started = forms::dispatch([this] { m_form->Initialize(); });
     if (m_started) {
         m_form->show();
         QWidget* window = m_form->form.widget();
@@ -27,7 +27,7 @@ void RunningTest::start() {
     }
 }
 
-void RunningTest::click(const platform::Control& control) {
+void RunningTest::click(const forms::Control& control) {
     QWidget* widget = control.widget();
     QWidget* window = m_form->form.widget();
     const QPoint centre = widget->mapTo(window, widget->rect().center());

@@ -28,7 +28,7 @@ public:
     const QStringList& reports() const { return m_reports.reports(); }
 
     // A mouse click at the middle of the control, through the window as real input is.
-    void click(const platform::Control& control);
+    void click(const forms::Control& control);
     void clickOk() { click(m_form->Command1); }
     void choose(int k) { click(m_form->Option(k)); }
     // A key press on the window, wherever the focus is.
@@ -38,7 +38,7 @@ private:
     void start();
 
     TestFolder m_folder;
-    platform::ReportCapture m_reports;
+    forms::ReportCapture m_reports;
     std::unique_ptr<Form1> m_form;
     bool m_started = false;
 };

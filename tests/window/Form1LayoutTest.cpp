@@ -22,21 +22,21 @@ namespace {
 
 struct Place {
     const char* name;
-    platform::Control& (*control)(Form1&);
+    forms::Control& (*control)(Form1&);
     QRect pixels;
 };
 
 // The design places in logical pixels.
 std::vector<Place> designPlaces() {
     return {
-        {"Label1", [](Form1& f) -> platform::Control& { return f.Label1; }, {16, 8, 385, 33}},
-        {"Image1", [](Form1& f) -> platform::Control& { return f.Image1; }, {8, 48, 401, 129}},
-        {"Option1", [](Form1& f) -> platform::Control& { return f.Option1; }, {16, 192, 321, 29}},
-        {"Option2", [](Form1& f) -> platform::Control& { return f.Option2; }, {16, 224, 321, 29}},
-        {"Option3", [](Form1& f) -> platform::Control& { return f.Option3; }, {16, 256, 321, 29}},
-        {"Option4", [](Form1& f) -> platform::Control& { return f.Option4; }, {16, 288, 321, 29}},
-        {"Command1", [](Form1& f) -> platform::Control& { return f.Command1; }, {16, 344, 89, 41}},
-        {"Command2", [](Form1& f) -> platform::Control& { return f.Command2; }, {232, 344, 89, 41}},
+        {"Label1", [](Form1& f) -> forms::Control& { return f.Label1; }, {16, 8, 385, 33}},
+        {"Image1", [](Form1& f) -> forms::Control& { return f.Image1; }, {8, 48, 401, 129}},
+        {"Option1", [](Form1& f) -> forms::Control& { return f.Option1; }, {16, 192, 321, 29}},
+        {"Option2", [](Form1& f) -> forms::Control& { return f.Option2; }, {16, 224, 321, 29}},
+        {"Option3", [](Form1& f) -> forms::Control& { return f.Option3; }, {16, 256, 321, 29}},
+        {"Option4", [](Form1& f) -> forms::Control& { return f.Option4; }, {16, 288, 321, 29}},
+        {"Command1", [](Form1& f) -> forms::Control& { return f.Command1; }, {16, 344, 89, 41}},
+        {"Command2", [](Form1& f) -> forms::Control& { return f.Command2; }, {232, 344, 89, 41}},
     };
 }
 
@@ -81,7 +81,7 @@ TEST(Form1Layout, BackgroundIsLightGreenWhereNoControlIs) {
 TEST(Form1Layout, ControlsStandAtTheirDesignPlaces) {
     Form1 form;
     for (const Place& place : designPlaces()) {
-        platform::Control& control = place.control(form);
+        forms::Control& control = place.control(form);
         EXPECT_EQ(control.widget()->objectName(), QString::fromLatin1(place.name));
         EXPECT_EQ(control.widget()->parentWidget(), form.form.widget()) << place.name;
         EXPECT_EQ(control.widget()->geometry(), place.pixels) << place.name;
@@ -91,9 +91,9 @@ TEST(Form1Layout, ControlsStandAtTheirDesignPlaces) {
         EXPECT_EQ(control.width(), place.pixels.width() * 15) << place.name;
         EXPECT_EQ(control.height(), place.pixels.height() * 15) << place.name;
     }
-    form.form.setScaleMode(platform::ScaleMode::Pixel);
+    form.form.setScaleMode(forms::ScaleMode::Pixel);
     for (const Place& place : designPlaces()) {
-        const platform::Control& control = place.control(form);
+        const forms::Control& control = place.control(form);
         EXPECT_EQ(QRect(control.left(), control.top(), control.width(), control.height()),
                   place.pixels)
             << place.name;
@@ -108,7 +108,7 @@ TEST(Form1Layout, FontsAreInstalledFamiliesThatRenderCyrillic) {
                                QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
     const struct {
         const char* name;
-        const platform::Control& control;
+        const forms::Control& control;
         double points;
         bool bold;
         bool italic;
@@ -160,7 +160,7 @@ TEST(Form1Layout, TabMovesFocusInDesignOrder) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
-    const std::vector<const platform::Control*> order = {
+    const std::vector<const forms::Control*> order = {
         &form.Option1, &form.Option2, &form.Option3, &form.Command1, &form.Command2, &form.Option4};
     // The chain itself, past the label, the picture and the window, which are no Tab stops.
     QWidget* widget = form.Option1.widget();

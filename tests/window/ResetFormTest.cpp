@@ -15,7 +15,7 @@ using testsupport::TestFolder;
 
 namespace {
 
-QRect placeOf(const platform::Control& control) {
+QRect placeOf(const forms::Control& control) {
     return {control.left(), control.top(), control.width(), control.height()};
 }
 
@@ -34,9 +34,9 @@ TEST(Form1ResetForm, ClearsTheAnswersAndHidesThePictureKeepingPlacesAndTags) {
     };
     for (const auto& c : cases) {
         TestFolder folder;
-        platform::ReportCapture reports;
+        forms::ReportCapture reports;
         Form1 form;
-        form.form.setScaleMode(platform::ScaleMode::Pixel);
+        form.form.setScaleMode(forms::ScaleMode::Pixel);
         form.show();
         ASSERT_TRUE(form.Image1.loadPicture(
             folder.writePicture(QStringLiteral("pic.png"), c.picture.width(), c.picture.height())));
@@ -60,7 +60,7 @@ TEST(Form1ResetForm, ClearsTheAnswersAndHidesThePictureKeepingPlacesAndTags) {
         form.resetForm();
 
         for (int i = 1; i <= 4; ++i) {
-            const platform::OptionButton& option = form.Option(i);
+            const forms::OptionButton& option = form.Option(i);
             EXPECT_FALSE(option.visible()) << c.name << " option " << i;
             EXPECT_TRUE(option.caption().isEmpty()) << c.name << " option " << i;
             EXPECT_FALSE(option.value()) << c.name << " option " << i;

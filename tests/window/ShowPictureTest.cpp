@@ -32,7 +32,7 @@ constexpr Answers four{true, true, true, true};
 // the question text at a known height, and the answers' captions.
 struct Screen {
     Screen() {
-        form.form.setScaleMode(platform::ScaleMode::Pixel);
+        form.form.setScaleMode(forms::ScaleMode::Pixel);
         form.show();
         form.resetForm();
         form.Image1.setTag(QStringLiteral("1"));
@@ -58,7 +58,7 @@ struct Screen {
     }
 
     TestFolder folder;
-    platform::ReportCapture reports;
+    forms::ReportCapture reports;
     Form1 form;
 };
 
@@ -121,7 +121,7 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
         ASSERT_TRUE(screen.load(c.picture.width(), c.picture.height())) << c.name;
         screen.form.showPicture();
 
-        const platform::Image& image = screen.form.Image1;
+        const forms::Image& image = screen.form.Image1;
         EXPECT_EQ(screen.size(), c.shown) << c.name;
         EXPECT_EQ(image.stretch(), c.stretch) << c.name;
         EXPECT_EQ(image.left(), 8) << c.name;
@@ -219,7 +219,7 @@ TEST(ShowPicture, RoomBeyondSixteenBitsIsNoRoomRatherThanAFailure) {
     Screen screen;
     screen.prepare(40000, two);
     ASSERT_TRUE(screen.load(30, 20));
-    EXPECT_TRUE(platform::dispatch([&] { screen.form.showPicture(); }));
+    EXPECT_TRUE(forms::dispatch([&] { screen.form.showPicture(); }));
     EXPECT_TRUE(screen.reports.reports().isEmpty());
     EXPECT_FALSE(screen.form.Image1.visible());
     EXPECT_EQ(screen.form.Image1.tag(), QStringLiteral("0"));

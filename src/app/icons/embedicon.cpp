@@ -36,9 +36,9 @@ int main(int argc, char* argv[]) {
                     << QString::number(line[x], 16).rightJustified(8, QLatin1Char('0')) << "u,";
         }
         out << "\n};\n\n";
-        entries.append(QStringLiteral("platform::IconPixels{%1, %2}").arg(image.width()).arg(name));
+        entries.append(QStringLiteral("forms::IconPixels{%1, %2}").arg(image.width()).arg(name));
     }
-    out << "inline constexpr std::array<platform::IconPixels, " << entries.size()
+    out << "inline constexpr std::array<forms::IconPixels, " << entries.size()
         << "> programIcon = {\n    " << entries.join(QStringLiteral(",\n    ")) << ",\n};\n";
     return out.status() == QTextStream::Ok ? 0 : 1;
 }

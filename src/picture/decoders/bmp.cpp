@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -312,4 +312,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder bmpDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture

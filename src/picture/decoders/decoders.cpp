@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QTransform>
 
-namespace platform {
+namespace picture {
 
 bool beyondAllocationLimit(QSize size) {
     const qint64 limit = QImageReader::allocationLimit();
@@ -89,4 +89,4 @@ QImage upright(const QImage& image, int orientation) {
     }
 }
 
-} // namespace platform
+} // namespace picture

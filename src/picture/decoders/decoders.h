@@ -11,7 +11,7 @@
 
 class QIODevice;
 
-namespace platform {
+namespace picture {
 
 // A picture as its file stores it, before the orientation turns it.
 struct StoredPicture {
@@ -63,4 +63,4 @@ QImage upright(const QImage& image, int orientation);
 // Whether orientation swaps width and height.
 inline bool swapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
-} // namespace platform
+} // namespace picture

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -117,4 +117,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder gifDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture

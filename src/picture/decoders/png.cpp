@@ -11,7 +11,7 @@
 #include <png.h>
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -121,4 +121,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder pngDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -123,4 +123,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder pnmDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace picture {
 
 std::vector<RowScaler::Span> RowScaler::spans(int source, int target) {
     // In units of 1/(source*target): a source pixel is target units long, a target cell
@@ -138,4 +138,4 @@ QImage RowScaler::result() const {
     return image;
 }
 
-} // namespace platform
+} // namespace picture

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 class RowScaler {
 public:
@@ -46,4 +46,4 @@ private:
     std::vector<float> m_sums; // the target's cells, 4 floats each, and a spare row
 };
 
-} // namespace platform
+} // namespace picture

@@ -11,7 +11,7 @@
 #include <tiffio.h>
 #include <vector>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -251,4 +251,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder tiffDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture

@@ -11,7 +11,7 @@
 #include <memory>
 #include <webp/decode.h>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -195,4 +195,4 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 const OwnDecoder webpDecoder{&header, &decode};
 
-} // namespace platform
+} // namespace picture
