@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installation as a desktop program: the program, the checker, their manual pages in English
-# and Russian, the menu entry, the icon in the hicolor theme, the software centres' metainfo,
-# the authors' guide, and the demo test in the program's data folder. debian/ splits it into
-# packages.
+# Installation as a desktop program: the program, the checker, the picture decoders' module,
+# their manual pages in English and Russian, the menu entry, the icon in the hicolor theme,
+# the software centres' metainfo, the authors' guide, and the demo test in the program's data
+# folder. debian/ splits it into packages.
 include(GNUInstallDirs)
 
 install(TARGETS mctest mctest-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mctest_decoders LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mctest)
 foreach(page IN ITEMS mctest mctest-check)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture/picture.h"
 
-#include "picture/decoders/decoders.h"
+#include "picture/decoders/module.h"
 #include "picture/picturedata.h"
 #include "platform/files.h"
 
@@ -16,14 +16,6 @@ namespace {
 
 bool turnsSides(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
-// The header by the loader's own decoder for the file's format.
-std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QFile& file) {
-    auto stored = own.header(file);
-    if (!stored || stored->size.isEmpty() || beyondAllocationLimit(stored->size) || !file.seek(0))
-        return std::nullopt;
-    return stored;
 }
 
 // The file is open by descriptor, so the reader sees no name to take the format from; left
@@ -95,13 +87,11 @@ std::optional<PictureFile> readPictureHeader(const QString& path) {
     QFile file;
     if (platform::openRegularFile(path, file) != platform::OpenError::None)
         return std::nullopt;
-    if (const OwnDecoder* own = ownDecoderFor(file)) {
-        const auto stored = ownHeader(*own, file);
-        if (!stored)
-            return std::nullopt;
-        return PictureFile{path, swapsSides(stored->orientation) ? stored->size.transposed()
-                                                                 : stored->size};
-    }
+    const OwnHeader own = decoderModule().header(file);
+    if (own.status == Decoded::Broken)
+        return std::nullopt;
+    if (own.status == Decoded::Done)
+        return PictureFile{path, own.size};
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, path))
@@ -128,22 +118,13 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     QFile file;
     if (platform::openRegularFile(picture.path, file) != platform::OpenError::None)
         return {};
-    if (const OwnDecoder* own = ownDecoderFor(file)) {
-        const auto stored = ownHeader(*own, file);
-        if (!stored)
-            return {};
-        // The decoder works in the stored orientation; the small image is turned.
-        const bool turned = swapsSides(stored->orientation);
-        DecodeResult decoded = own->decode(file, turned ? size.transposed() : size);
-        if (decoded.status == Decoded::Broken)
-            return {};
-        if (decoded.status == Decoded::Done) {
-            const QImage image = upright(decoded.image, stored->orientation);
-            return image.size() == size ? image : QImage();
-        }
-        if (!file.seek(0))
-            return {};
-    }
+    OwnImage own = decoderModule().decode(file, size);
+    if (own.status == Decoded::Broken)
+        return {};
+    if (own.status == Decoded::Done)
+        return std::move(own.image);
+    if (!file.seek(0))
+        return {};
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, picture.path))

@@ -11,10 +11,13 @@ source "$here/lib.sh"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 cmake --install "$build" --prefix "$root/usr" --strip >/dev/null || fail "cmake --install"
-check_file_list "$root/usr" "$here/installed-files.txt"
-for program in mctest mctest-check; do
-    sections=$(readelf -SW "$root/usr/bin/$program")
-    ! grep -e '\.symtab' -e '\.debug_' <<<"$sections" >&2 || fail "$program is not stripped"
+# The list names the library folder LIBDIR: this build's, as configured.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+sed "s#^LIBDIR/#$libdir/#" "$here/installed-files.txt" >"$root/expected"
+check_file_list "$root/usr" "$root/expected"
+for binary in bin/mctest bin/mctest-check "$libdir/mctest/mctest-decoders.so"; do
+    sections=$(readelf -SW "$root/usr/$binary")
+    ! grep -e '\.symtab' -e '\.debug_' <<<"$sections" >&2 || fail "$binary is not stripped"
 done
 check_tree "$root/usr" "$source"
 echo "installed tree: ok"

@@ -81,6 +81,11 @@ check_tree() {
         ! readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH' >&2 ||
             fail "$program has a RUNPATH"
     done
+    # The decoders' module is found from the program's folder, not by a RUNPATH.
+    local module
+    module=$(find "$prefix/lib" -path '*/mctest/mctest-decoders.so')
+    [[ -n $module ]] || fail "no decoders' module under $prefix/lib"
+    ! readelf -d "$module" | grep -E 'RPATH|RUNPATH' >&2 || fail "$module has a RUNPATH"
     MCTEST_ROOT=${prefix%/usr} sh "$source/debian/tests/check-demo" >&2 ||
         fail "the package's own test against $prefix"
 }

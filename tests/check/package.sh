@@ -82,17 +82,19 @@ root=$out/root
 dpkg-deb -x "$out/one/$main" "$root"
 dpkg-deb -x "$out/one/$demo" "$root"
 
-# The dependencies are exactly the owners of what the programs load: the libraries they
-# need, and the plugins and fonts they find at run time (the xcb and offscreen platforms and
-# the GIF, JPEG and ICO plugins are Qt's GUI library's).
+# The dependencies are exactly the owners of what the programs load: the libraries they and
+# the decoders' module need, and the plugins and fonts they find at run time (the xcb and
+# offscreen platforms and the GIF, JPEG and ICO plugins are Qt's GUI library's).
 depends=$(field "$main" Depends)
 mapfile -t needs < <(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//; s/|.*//; s/ //g' | grep .)
 owner() {
     dpkg -S "$1" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1 || true
 }
 owners=()
-for program in mctest mctest-check; do
-    binary=$root/usr/bin/$program
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+module=usr/lib/$multiarch/mctest/mctest-decoders.so
+for binary in "$root/usr/bin/mctest" "$root/usr/bin/mctest-check" "$root/$module"; do
+    program=$(basename "$binary")
     needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     [[ -n $needed ]] || fail "$program needs no libraries?"
     while read -r library; do
@@ -122,8 +124,8 @@ listing() {
         awk '$1 ~ /^l/ {print $(NF - 2), "->", $NF; next} $1 !~ /^d/ {print $NF}' |
         sed 's|^\./usr/||'
 }
-installed=$(sed -E 's#^(share/man/.*\.1|share/doc/mctest/.*\.md)$#\1.gz#' \
-    "$here/installed-files.txt")
+installed=$(sed -E -e 's#^(share/man/.*\.1|share/doc/mctest/.*\.md)$#\1.gz#' \
+    -e "s#^LIBDIR/#lib/$multiarch/#" "$here/installed-files.txt")
 main_files=$(grep -v '^share/mctest/' <<<"$installed")
 demo_files=$(grep '^share/mctest/' <<<"$installed")
 for package in mctest mctest-demo; do

@@ -283,6 +283,8 @@ bool readRunLength(QIODevice& file, const Bmp& bmp, RowScaler& scaler) {
     return true;
 }
 
+bool recognises(QIODevice& file) { return file.peek(2) == "BM"; }
+
 std::optional<StoredPicture> header(QIODevice& file) {
     const auto bmp = readBmp(file);
     if (!bmp)
@@ -310,6 +312,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder bmpDecoder{&header, &decode};
+const OwnDecoder bmpDecoder{&recognises, &header, &decode};
 
 } // namespace picture

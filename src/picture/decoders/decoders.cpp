@@ -13,29 +13,57 @@ bool beyondAllocationLimit(QSize size) {
     return limit > 0 && qint64(size.width()) * size.height() > limit * 1024 * 1024 / 4;
 }
 
+namespace {
+
+// Adding a format: its decoder in a file of its own, and a row here.
+const OwnDecoder* const ownDecoders[] = {&bmpDecoder,  &gifDecoder, &tiffDecoder,
+                                         &webpDecoder, &pnmDecoder, &pngDecoder};
+
 const OwnDecoder* ownDecoderFor(QIODevice& file) {
-    const QByteArray start = file.peek(12);
-    if (start.startsWith("BM"))
-        return &bmpDecoder;
-    if (start.startsWith("GIF87a") || start.startsWith("GIF89a"))
-        return &gifDecoder;
-    if (start.startsWith(QByteArrayView("II*\0", 4)) ||
-        start.startsWith(QByteArrayView("MM\0*", 4)) ||
-        start.startsWith(QByteArrayView("II+\0", 4)) ||
-        start.startsWith(QByteArrayView("MM\0+", 4)))
-        return &tiffDecoder;
-    if (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
-        return &webpDecoder;
-    // The binary kinds of PBM, PGM and PPM; the text kinds are left to Qt's plugin.
-    if (start.size() >= 3 && start[0] == 'P' && start[1] >= '4' && start[1] <= '6' &&
-        QByteArrayView(" \t\n\r#").contains(start[2]))
-        return &pnmDecoder;
-    if (start.startsWith("\x89PNG\r\n\x1a\n")) {
-        const QByteArray header = file.peek(29);
-        return header.size() == 29 && header[28] == 1 ? &pngDecoder : nullptr;
-    }
+    for (const OwnDecoder* own : ownDecoders)
+        if (own->recognises(file))
+            return own;
     return nullptr;
 }
+
+// The header by the decoder for the file's format; the device is left at its start.
+std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file) {
+    auto stored = own.header(file);
+    if (!stored || stored->size.isEmpty() || beyondAllocationLimit(stored->size) || !file.seek(0))
+        return std::nullopt;
+    return stored;
+}
+
+OwnHeader header(QIODevice& file) {
+    const OwnDecoder* own = ownDecoderFor(file);
+    if (!own)
+        return {};
+    const auto stored = ownHeader(*own, file);
+    if (!stored)
+        return {Decoded::Broken, {}, {}};
+    return {Decoded::Done,
+            swapsSides(stored->orientation) ? stored->size.transposed() : stored->size, {}};
+}
+
+OwnImage decode(QIODevice& file, QSize size) {
+    const OwnDecoder* own = ownDecoderFor(file);
+    if (!own)
+        return {};
+    const auto stored = ownHeader(*own, file);
+    if (!stored)
+        return {Decoded::Broken, {}};
+    // The decoder works in the stored orientation; the small image is turned.
+    const bool turned = swapsSides(stored->orientation);
+    DecodeResult decoded = own->decode(file, turned ? size.transposed() : size);
+    if (decoded.status != Decoded::Done)
+        return {decoded.status, {}};
+    QImage image = upright(decoded.image, stored->orientation);
+    if (image.size() != size)
+        return {Decoded::Broken, {}};
+    return {Decoded::Done, std::move(image)};
+}
+
+} // namespace
 
 int exifOrientation(const QByteArray& block) {
     const QByteArray exif = block.startsWith(QByteArrayView("Exif\0\0", 6)) ? block.mid(6) : block;
@@ -90,3 +118,5 @@ QImage upright(const QImage& image, int orientation) {
 }
 
 } // namespace picture
+
+extern "C" const picture::DecoderModule mctest_decoder_module{&picture::header, &picture::decode};

@@ -4,6 +4,8 @@
 // The loader's own decoders, for the formats whose Qt plugins hold the whole image: each
 // streams its rows into a RowScaler, so that a picture costs the memory of its shown size.
 
+#include "picture/decoders/module.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -19,28 +21,20 @@ struct StoredPicture {
     int orientation = 1; // as EXIF and TIFF number them: 1 upright, 6 turned a quarter, ...
 };
 
-// What a decoder makes of a file.
-enum class Decoded {
-    Done,       // the image is there
-    Broken,     // the file is not sound: cut short, spoiled, or of no size
-    NotHandled, // a variant of the format left to Qt's plugin, as before
-};
-
 struct DecodeResult {
     Decoded status = Decoded::Broken;
     QImage image;
 };
 
 struct OwnDecoder {
+    // Whether the file's first bytes are of this decoder's format (or of the variants it
+    // reads); the device is left at its start.
+    bool (*recognises)(QIODevice& file);
     // The header; nothing when it is not sound.
     std::optional<StoredPicture> (*header)(QIODevice& file);
     // The pixels at size (stored orientation), from the device at its start.
     DecodeResult (*decode)(QIODevice& file, QSize size);
 };
-
-// The decoder for the file's format, from its first bytes; null for the formats left to
-// Qt's plugins. The device is left at its start.
-const OwnDecoder* ownDecoderFor(QIODevice& file);
 
 extern const OwnDecoder bmpDecoder;
 extern const OwnDecoder gifDecoder;

@@ -30,6 +30,11 @@ Gif open(QIODevice& file) {
     return Gif(DGifOpen(&file, &readFromDevice, &error));
 }
 
+bool recognises(QIODevice& file) {
+    const QByteArray start = file.peek(6);
+    return start == "GIF87a" || start == "GIF89a";
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     const Gif gif = open(file);
     if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0)
@@ -115,6 +120,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder gifDecoder{&header, &decode};
+const OwnDecoder gifDecoder{&recognises, &header, &decode};
 
 } // namespace picture

@@ -22,6 +22,12 @@ std::uint32_t be32(const QByteArray& bytes, qsizetype at) {
     return value;
 }
 
+// Interlaced PNGs only: Qt's plugin streams the others' rows already.
+bool recognises(QIODevice& file) {
+    const QByteArray header = file.peek(29);
+    return header.size() == 29 && header.startsWith("\x89PNG\r\n\x1a\n") && header[28] == 1;
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     const QByteArray start = file.read(33);
     if (start.size() < 33 || start.mid(12, 4) != "IHDR")
@@ -119,6 +125,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder pngDecoder{&header, &decode};
+const OwnDecoder pngDecoder{&recognises, &header, &decode};
 
 } // namespace picture

@@ -66,6 +66,13 @@ std::optional<Pnm> readPnm(QIODevice& file) {
     return pnm;
 }
 
+// The binary kinds of PBM, PGM and PPM; the text kinds are left to Qt's plugin.
+bool recognises(QIODevice& file) {
+    const QByteArray start = file.peek(3);
+    return start.size() == 3 && start[0] == 'P' && start[1] >= '4' && start[1] <= '6' &&
+           QByteArrayView(" \t\n\r#").contains(start[2]);
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     const auto pnm = readPnm(file);
     if (!pnm)
@@ -121,6 +128,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder pnmDecoder{&header, &decode};
+const OwnDecoder pnmDecoder{&recognises, &header, &decode};
 
 } // namespace picture

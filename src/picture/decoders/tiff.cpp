@@ -79,6 +79,13 @@ std::optional<StoredPicture> readHeader(TIFF* tiff) {
                          orientation >= 1 && orientation <= 8 ? orientation : 1};
 }
 
+bool recognises(QIODevice& file) {
+    // Classic TIFF and BigTIFF, in either byte order.
+    const QByteArray start = file.peek(4);
+    return start == QByteArrayView("II*\0", 4) || start == QByteArrayView("MM\0*", 4) ||
+           start == QByteArrayView("II+\0", 4) || start == QByteArrayView("MM\0+", 4);
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     Source source{&file};
     const Tiff tiff = open(source);
@@ -249,6 +256,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder tiffDecoder{&header, &decode};
+const OwnDecoder tiffDecoder{&recognises, &header, &decode};
 
 } // namespace picture

@@ -89,6 +89,11 @@ std::optional<Layout> readLayout(QIODevice& file) {
     return layout;
 }
 
+bool recognises(QIODevice& file) {
+    const QByteArray start = file.peek(12);
+    return start.startsWith("RIFF") && start.mid(8, 4) == "WEBP";
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     const auto layout = readLayout(file);
     if (!layout || layout->canvas.isEmpty())
@@ -193,6 +198,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder webpDecoder{&header, &decode};
+const OwnDecoder webpDecoder{&recognises, &header, &decode};
 
 } // namespace picture
