@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.mctest.mctest"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    Form1::useItsFonts();
     Form1 form;
     if (!forms::dispatch([&form] { form.Initialize(); })) {
         platform::endWithin(EXIT_FAILURE);

@@ -6,6 +6,7 @@
 // ...). Positions are in twips until the window's ScaleMode becomes pixels. Qt stays inside;
 // only QtCore and QtGui value types appear here.
 
+#include "forms/fonts.h"
 #include "picture/picture.h"
 
 #include <QColor>
@@ -36,13 +37,6 @@ enum class SystemColor { Highlight };
 struct IconPixels {
     int size;
     const std::uint32_t* argb;
-};
-
-struct Font {
-    QString family;
-    double pointSize = 0;
-    bool bold = false;
-    bool italic = false;
 };
 
 class Control {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/fonts.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
 
@@ -43,6 +44,13 @@ QFont resolveFont(const Font& font) {
     result.setBold(font.bold);
     result.setItalic(font.italic);
     return result;
+}
+
+QFont desktopFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+void useAsApplicationFont(const Font& font) {
+    QApplication::setFont(resolveFont(font));
+    QApplication::setFont(desktopFont(), "QMessageBox");
 }
 
 } // namespace forms

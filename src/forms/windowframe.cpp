@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/windowframe.h"
 
+#include "forms/fonts.h"
 #include "forms/windowhints.h"
 
 #include <QAbstractButton>
@@ -70,7 +71,7 @@ protected:
         const QIcon icon = frame->windowIcon();
         if (!icon.isNull())
             icon.paint(&painter, margin, (height() - iconSize) / 2, iconSize, iconSize);
-        QFont font = painter.font();
+        QFont font = desktopFont();
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));

@@ -12,14 +12,16 @@ namespace {
 
 const DecoderModule* load() {
     // Installed, the module lies where the install put it, relative to the program; in the
-    // build tree the programs' RUNPATH finds it.
+    // build tree in a folder beside it. The tests' RUNPATH leads to that folder.
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path installed =
-        program.parent_path() / MCTEST_DECODERS_FROM_BINDIR / MCTEST_DECODERS_NAME;
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     void* handle = nullptr;
-    if (!error && std::filesystem::exists(installed, error))
-        handle = dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL);
+    for (const char* relative : {MCTEST_DECODERS_FROM_BINDIR, MCTEST_DECODERS_IN_BUILD_TREE}) {
+        const std::filesystem::path path = folder / relative / MCTEST_DECODERS_NAME;
+        if (!error && !handle && std::filesystem::exists(path, error))
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle)
         handle = dlopen(MCTEST_DECODERS_NAME, RTLD_NOW | RTLD_LOCAL);
     const void* module = handle ? dlsym(handle, "mctest_decoder_module") : nullptr;

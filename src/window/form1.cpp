@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/form1.h"
 
+#include "forms/fonts.h"
 #include "iconpixels.h"
 
 #include <Qt>
@@ -15,6 +16,8 @@ const forms::Font buttonFont{QStringLiteral("Times New Roman"), 14.25, true, fal
 } // namespace
 
 // The design layout, in twips.
+void Form1::useItsFonts() { forms::useAsApplicationFont(labelFont); }
+
 Form1::Form1()
     : form(QStringLiteral("Form1"), 6330, 5925), Label1(form, QStringLiteral("Label1")),
       Image1(form, QStringLiteral("Image1")), Option1(form, QStringLiteral("Option1")),

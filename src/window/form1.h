@@ -18,6 +18,10 @@ class Form1 {
 public:
     Form1();
 
+    // The label's font made the application's, before the window is made: then the window
+    // loads its own fonts and no other (forms::useAsApplicationFont).
+    static void useItsFonts();
+
     // Start-up: opens the test file and prepares the intro screen.
     void Initialize();
     void show() { form.show(); }
