@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes from their start to the first frame of their window, side by side:
 // each round starts every program once, in turn, on the display in DISPLAY. The first frame is
-// the moment a pixel of the window's client area shows its painted background colour.
+// the moment a pixel of the window's client area shows its painted background colour; the
+// memory at the first frame is the process's peak resident size then (VmHWM). The last
+// program is the floor the others are held against.
 //
 //   startup_bench ROUNDS WORKDIR NAME=PROGRAM...
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -40,9 +43,23 @@ std::uint32_t pixelAt(xcb_connection_t* connection, xcb_window_t window, int x, 
     return pixel & 0xFFFFFF;
 }
 
-// Milliseconds from spawning program in workdir to its first painted frame; -1 on failure.
-double timeFirstFrame(xcb_connection_t* connection, const std::string& program,
-                      const std::string& workdir) {
+// The process's peak resident size so far, in KiB; -1 when it cannot be read.
+double peakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6);
+    return -1;
+}
+
+struct FirstFrame {
+    double ms = -1;
+    double peakKiB = -1;
+};
+
+// From spawning program in workdir to its first painted frame; ms -1 on failure.
+FirstFrame timeFirstFrame(xcb_connection_t* connection, const std::string& program,
+                          const std::string& workdir) {
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
@@ -50,10 +67,10 @@ double timeFirstFrame(xcb_connection_t* connection, const std::string& program,
     posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_destroy(&actions);
 
-    double elapsed = -1;
+    FirstFrame frame;
     xcb_window_t window = XCB_NONE;
     while (Clock::now() - start < std::chrono::seconds(20)) {
         if (window == XCB_NONE) {
@@ -67,7 +84,8 @@ double timeFirstFrame(xcb_connection_t* connection, const std::string& program,
         }
         // Bottom right corner of the client area: background in both programs.
         if (pixelAt(connection, window, 420, 393) == background) {
-            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            frame.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            frame.peakKiB = peakKiB(pid);
             break;
         }
         usleep(200);
@@ -77,7 +95,7 @@ double timeFirstFrame(xcb_connection_t* connection, const std::string& program,
     // Drop the events of this program's windows before the next one starts.
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
         std::free(event);
-    return elapsed;
+    return frame;
 }
 
 double median(std::vector<double> values) {
@@ -112,25 +130,31 @@ int main(int argc, char* argv[]) {
     xcb_flush(connection);
 
     std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> peaks;
     // One warm-up round, so that every program starts from a warm page cache.
     for (int round = -1; round < rounds; ++round)
         for (const auto& [name, program] : programs) {
-            const double ms = timeFirstFrame(connection, program, workdir);
-            if (ms < 0) {
+            const FirstFrame frame = timeFirstFrame(connection, program, workdir);
+            if (frame.ms < 0 || frame.peakKiB < 0) {
                 std::fprintf(stderr, "%s: no first frame\n", name.c_str());
                 return 1;
             }
-            if (round >= 0)
-                times[name].push_back(ms);
+            if (round >= 0) {
+                times[name].push_back(frame.ms);
+                peaks[name].push_back(frame.peakKiB);
+            }
         }
 
     const double floor = median(times[programs.back().first]);
-    std::printf("%-12s %10s %10s %10s %8s\n", "program", "median ms", "min ms", "max ms", "ratio");
+    const double floorPeak = median(peaks[programs.back().first]);
+    std::printf("%-12s %10s %10s %10s %8s %12s %12s\n", "program", "median ms", "min ms",
+                "max ms", "ratio", "peak MiB", "above MiB");
     for (const auto& [name, program] : programs) {
         const auto& t = times[name];
-        std::printf("%-12s %10.1f %10.1f %10.1f %8.3f\n", name.c_str(), median(t),
+        const double peak = median(peaks[name]);
+        std::printf("%-12s %10.1f %10.1f %10.1f %8.3f %12.2f %12.2f\n", name.c_str(), median(t),
                     *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
-                    median(t) / floor);
+                    median(t) / floor, peak / 1024, (peak - floorPeak) / 1024);
     }
     xcb_disconnect(connection);
     return 0;

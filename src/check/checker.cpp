@@ -20,8 +20,6 @@ namespace {
 
 // The most distinct totals a message lists before it cuts the list short.
 constexpr int shownRanges = 8;
-// The gap the program keeps between the controls it stacks.
-constexpr int gap = 7;
 // How much of an answer's text the key repeats.
 constexpr qsizetype keyTextLength = 80;
 
@@ -53,11 +51,10 @@ std::optional<QString> pictureFault(const QString& path) {
             return QStringLiteral("не загружается: файл не открывается (%1)").arg(path);
         }
     }
-    const auto header = picture::readPictureHeader(path);
+    QString reason;
+    const auto header = picture::readPictureHeader(path, &reason);
     if (!header)
-        return QStringLiteral("не загружается: файл не картинка, её формат не поддерживается "
-                              "или у неё нулевой размер (%1)")
-            .arg(path);
+        return QStringLiteral("не загружается: %1 (%2)").arg(reason, path);
     // A file cut short can have a sound header; its pixels tell.
     QSize small = header->ownSize.scaled(64, 64, Qt::KeepAspectRatio);
     small = small.expandedTo(QSize(1, 1));
@@ -104,7 +101,7 @@ private:
 };
 
 bool runsUnderButtons(const Form1& form, const forms::Control& control) {
-    return control.top() + control.height() + gap > form.Command1.top();
+    return control.top() + control.height() + Form1::stackGap > form.Command1.top();
 }
 
 // What the window showed for question q, just laid out by the program's question step.
@@ -150,7 +147,7 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                                     "Windows их там отбрасывает, и у самого файла их, скорее "
                                     "всего, нет; уберите их из строки картинки")
                          .arg(*q.picture, *trailing));
-    if (form.Image1.tag() == QLatin1String("1"))
+    if (form.Image1.tag() == Form1::pictureShown)
         return;
     const QString path = picture::picturePath(QDir::currentPath(), *q.picture);
     if (const auto fault = pictureFault(path))
@@ -318,11 +315,13 @@ Totals possibleTotals(const std::vector<std::vector<std::int16_t>>& shownPoints)
     return totals;
 }
 
-int verdictLevel(int total, const std::array<std::int16_t, testfile::maxLevels>& minimum) {
-    int level = 1;
-    while (level < testfile::maxLevels && total < minimum[level - 1])
-        ++level;
-    return level;
+TotalsByLevel totalsByLevel(const Totals& totals,
+                            const std::array<std::int16_t, testfile::maxLevels>& minimum) {
+    TotalsByLevel byLevel;
+    for (int total = 0; total < static_cast<int>(totals.possible.size()); ++total)
+        if (totals.possible.test(static_cast<std::size_t>(total)))
+            byLevel[testfile::verdictLevel(total, minimum)].push_back(total);
+    return byLevel;
 }
 
 QList<Message> levelWarnings(const testfile::Summary& header, const Totals& totals,
@@ -343,13 +342,11 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
                                         "набрала")
                              .arg(levelName(header, level), levelName(header, level - 1)));
 
+    const TotalsByLevel byLevel = totalsByLevel(totals, header.levelMin);
     std::vector<int> all;
-    std::array<std::vector<int>, testfile::maxLevels + 1> byLevel;
-    for (int total = 0; total < static_cast<int>(totals.possible.size()); ++total)
-        if (totals.possible.test(static_cast<std::size_t>(total))) {
-            all.push_back(total);
-            byLevel[verdictLevel(total, header.levelMin)].push_back(total);
-        }
+    for (const std::vector<int>& level : byLevel)
+        all.insert(all.end(), level.begin(), level.end());
+    std::sort(all.begin(), all.end());
 
     // With no total in the program's range, the warning about the range says it all.
     if (!all.empty())
@@ -450,9 +447,7 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
         questionLines.push_back(q.firstLine);
     }
     overview.totals = possibleTotals(points);
-    for (int total = 0; total < static_cast<int>(overview.totals.possible.size()); ++total)
-        if (overview.totals.possible.test(static_cast<std::size_t>(total)))
-            overview.totalsByLevel[verdictLevel(total, overview.header.levelMin)].push_back(total);
+    overview.totalsByLevel = totalsByLevel(overview.totals, overview.header.levelMin);
     overview.tableMessages = levelWarnings(overview.header, overview.totals, overview.levelLines,
                                            questionLines, form.testPath);
     if (observer)

@@ -53,8 +53,11 @@ struct Totals {
 };
 Totals possibleTotals(const std::vector<std::vector<std::int16_t>>& shownPoints);
 
-// The level the result gives for total: the first of 1..3 whose minimum it reaches, else 4.
-int verdictLevel(int total, const std::array<std::int16_t, testfile::maxLevels>& minimum);
+// The possible totals by the level the result gives them (testfile::verdictLevel), indexed by
+// level, 1 to 4.
+using TotalsByLevel = std::array<std::vector<int>, testfile::maxLevels + 1>;
+TotalsByLevel totalsByLevel(const Totals& totals,
+                            const std::array<std::int16_t, testfile::maxLevels>& minimum);
 
 // Ascending values as runs, "0–4, 7, 9–12", cut short with "…" after at most runs runs.
 QString rangesText(const std::vector<int>& values, int runs);
@@ -96,7 +99,7 @@ struct Overview {
     Totals totals;
     LevelLines levelLines;
     // The totals whose result is each level, 1 to 4 (index 0 unused).
-    std::array<std::vector<int>, testfile::maxLevels + 1> totalsByLevel;
+    TotalsByLevel totalsByLevel;
     // The messages about the level table and the totals.
     QList<Message> tableMessages;
 };

@@ -103,7 +103,6 @@ int Control::top() const { return m_window.toUnits(m_widget->y()); }
 int Control::width() const { return m_window.toUnits(m_widget->width()); }
 int Control::height() const { return m_window.toUnits(m_widget->height()); }
 
-void Control::setLeft(int left) { m_widget->move(m_window.toPixels(left), m_widget->y()); }
 void Control::setTop(int top) { m_widget->move(m_widget->x(), m_window.toPixels(top)); }
 
 void Control::setWidth(int width) {

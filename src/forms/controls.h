@@ -50,7 +50,6 @@ public:
     int top() const;
     int width() const;
     int height() const;
-    void setLeft(int left);
     void setTop(int top);
     void setWidth(int width);
     void setHeight(int height);

@@ -14,13 +14,13 @@ class QPainter;
 
 namespace forms {
 
+// The client area's size in pixels.
+QSize clientSize(const Window& window);
+
 // Paints window's client area at painter's origin, one unit a pixel under its transform.
 // The controls in leftOut are not painted, so that the caller can draw their pictures at the
 // resolution it prints at. Controls that reach past the window's bottom edge are painted
 // whole: a clip on painter would make Qt leave out controls inside the window too.
-// The client area's size in pixels.
-QSize clientSize(const Window& window);
-
 void paintWindow(const Window& window, QPainter& painter,
                  std::initializer_list<const Control*> leftOut);
 

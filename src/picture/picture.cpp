@@ -83,32 +83,39 @@ QString picturePath(const QString& dir, const QString& name) {
     return platform::lookUpPath(dir, components.split(QLatin1Char('/')));
 }
 
-std::optional<PictureFile> readPictureHeader(const QString& path) {
+std::optional<PictureFile> readPictureHeader(const QString& path, QString* reason) {
+    const auto none = [reason](const QString& why) -> std::optional<PictureFile> {
+        if (reason)
+            *reason = why;
+        return std::nullopt;
+    };
+    const QString zeroSize = QStringLiteral("у картинки нулевой размер");
     QFile file;
     if (platform::openRegularFile(path, file) != platform::OpenError::None)
-        return std::nullopt;
+        return none(QStringLiteral("файл не открывается"));
     const OwnHeader own = decoderModule().header(file);
     if (own.status == Decoded::Broken)
-        return std::nullopt;
+        return none(own.reason);
     if (own.status == Decoded::Done)
         return PictureFile{path, own.size};
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, path))
-        return std::nullopt;
+        return none(QStringLiteral("файл не картинка или её формат не поддерживается"));
     QSize size = reader.size();
     if (!size.isValid()) {
         // A format that states no size in its header: decode once to learn it.
         const QImage image = reader.read();
         if (image.isNull())
-            return std::nullopt;
-        return image.size().isEmpty() ? std::nullopt
-                                      : std::optional(PictureFile{path, image.size()});
+            return none(QStringLiteral("картинка повреждена"));
+        if (image.size().isEmpty())
+            return none(zeroSize);
+        return PictureFile{path, image.size()};
     }
     if (turnsSides(reader.transformation()))
         size.transpose();
     if (size.isEmpty())
-        return std::nullopt;
+        return none(zeroSize);
     return PictureFile{path, size};
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 // The picture loader: what a picture file is, read from its header, and its pixels decoded
-// at the size they are shown. Formats are those of Qt's image plugins.
+// at the size they are shown. The formats are those of the own decoders (decoders/: BMP,
+// GIF, TIFF, WebP, interlaced PNG, binary PNM), streamed into the shown size, and of Qt's
+// image plugins for the rest.
 
 #include <QImage>
 #include <QSize>
@@ -19,8 +21,9 @@ struct PictureFile {
 };
 
 // The picture at path, from its header alone; nothing when it is missing, not a regular
-// file, not a picture, or of zero size.
-std::optional<PictureFile> readPictureHeader(const QString& path);
+// file, not a picture, or of zero size. Then reason, when given, says which, in words for
+// the checker's warning.
+std::optional<PictureFile> readPictureHeader(const QString& path, QString* reason = nullptr);
 
 // The picture's pixels scaled to size (device pixels); a null image when they cannot be
 // decoded.

@@ -15,15 +15,15 @@ void Form1::voprosToScr() {
     const testfile::QuestionBlock block = testfile::questionBlock(testFile);
     Label1.setCaption(block.text);
 
-    Image1.setTag(QStringLiteral("0"));
+    Image1.setTag(noPicture);
     if (block.picture) {
         // Reading a large picture takes a while: until then the window shows this question's
         // text under its caption, not the last question with its answer still chosen.
         form.refresh();
-        Image1.setTag(QStringLiteral("1"));
+        Image1.setTag(pictureShown);
         // A picture that cannot be loaded is no error: the question goes on without it.
         if (!Image1.loadPicture(picture::picturePath(QDir::currentPath(), *block.picture)))
-            Image1.setTag(QStringLiteral("0"));
+            Image1.setTag(noPicture);
     }
 
     for (int i = 1; i <= static_cast<int>(block.answers.size()); ++i) {
@@ -31,7 +31,7 @@ void Form1::voprosToScr() {
         Option(i).setCaption(block.answers[i - 1].text);
     }
 
-    if (Image1.tag() == QLatin1String("1"))
+    if (Image1.tag() == pictureShown)
         showPicture();
 
     for (int i = 1; i <= 4; ++i) {
@@ -39,11 +39,11 @@ void Form1::voprosToScr() {
         if (option.caption().isEmpty())
             continue;
         if (i > 1)
-            option.setTop(Option(i - 1).top() + Option(i - 1).height() + 7);
-        else if (Image1.tag() == QLatin1String("1"))
-            option.setTop(Image1.top() + Image1.height() + 7);
+            option.setTop(Option(i - 1).top() + Option(i - 1).height() + stackGap);
+        else if (Image1.tag() == pictureShown)
+            option.setTop(Image1.top() + Image1.height() + stackGap);
         else
-            option.setTop(Label1.top() + Label1.height() + 7);
+            option.setTop(Label1.top() + Label1.height() + stackGap);
         option.setVisible(true);
     }
 }

@@ -146,4 +146,11 @@ Summary checkWholeFile(LineSource& lines, const QuestionVisitor& visit) {
     return summary;
 }
 
+int verdictLevel(int total, const std::array<std::int16_t, maxLevels>& minimum) {
+    int level = 1;
+    while (level < maxLevels && total < minimum[level - 1])
+        ++level;
+    return level;
+}
+
 } // namespace testfile

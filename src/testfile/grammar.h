@@ -65,6 +65,10 @@ struct Summary {
     std::array<std::int16_t, maxLevels> levelMin{};
 };
 
+// The level the result gives for total: the first of levels 1 to 3 whose minimum it
+// reaches, else level 4, whatever level 4's own minimum.
+int verdictLevel(int total, const std::array<std::int16_t, maxLevels>& minimum);
+
 // Called for each question block as the check reads it: the question's number, the line the
 // block starts at, and the block.
 using QuestionVisitor = std::function<void(int number, int firstLine, const QuestionBlock&)>;

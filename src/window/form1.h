@@ -50,6 +50,12 @@ public:
     forms::CommandButton Command1;
     forms::CommandButton Command2;
 
+    // Image1's Tag while the question's picture is shown, and otherwise; the room the
+    // question step leaves between the controls it stacks, in pixels.
+    static constexpr QLatin1String pictureShown{"1"};
+    static constexpr QLatin1String noPicture{"0"};
+    static constexpr int stackGap = 7;
+
     // Option(1) is Option1, ... Option(4) is Option4.
     forms::OptionButton& Option(int i);
 

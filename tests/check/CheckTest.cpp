@@ -114,16 +114,22 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              QFile png(whole);
              ASSERT_TRUE(png.open(QIODevice::ReadOnly));
              f.write("cut.png", png.read(120)); // the header and a little of the pixels
+             f.write("cut.bmp", QByteArray("BM\x36\0\0\0\0\0\0\0", 10));
+             f.write("empty.gif", QByteArray("GIF89a\0\0\0\0\0\0\0;", 14));
              f.writeTest(header + QStringLiteral("А\n\\text.png\nД\n.1\nБ\n\\folder.gif\nД\n.1\n"
-                                                 "В\n\\cut.png\nД\n.1\n"));
+                                                 "В\n\\cut.png\nД\n.1\nГ\n\\cut.bmp\nД\n.1\n"
+                                                 "Е\n\\empty.gif\nД\n.1\n"));
          },
          {QStringLiteral("%FILE%7: предупреждение: картинка «\\text.png» не загружается: файл не "
-                         "картинка, её формат не поддерживается или у неё нулевой размер "
-                         "(%DIR%/text.png)"),
+                         "картинка или её формат не поддерживается (%DIR%/text.png)"),
           QStringLiteral("%FILE%11: предупреждение: картинка «\\folder.gif» не загружается: на "
                          "её месте папка (%DIR%/folder.gif)"),
           QStringLiteral("%FILE%15: предупреждение: картинка «\\cut.png» не загружается: "
-                         "картинка повреждена (%DIR%/cut.png)")},
+                         "картинка повреждена (%DIR%/cut.png)"),
+          QStringLiteral("%FILE%19: предупреждение: картинка «\\cut.bmp» не загружается: "
+                         "заголовок файла BMP повреждён или обрезан (%DIR%/cut.bmp)"),
+          QStringLiteral("%FILE%23: предупреждение: картинка «\\empty.gif» не загружается: у "
+                         "картинки нулевой размер (%DIR%/empty.gif)")},
          {}},
         {"levels out of order, which leaves one of them to no one; a «%» in a text stays",
          [](const TestFolder& f) {

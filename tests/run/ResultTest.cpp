@@ -6,34 +6,38 @@
 
 TEST(Result, VerdictIsTheFirstOfLevelsOneToThreeReachedElseLevelFour) {
     using Mins = std::array<std::int16_t, 4>;
-    const std::array<QString, 4> texts = {QStringLiteral("Отлично"), QStringLiteral("Хорошо"),
-                                          QStringLiteral("Удовлетворительно"),
-                                          QStringLiteral("Плохо")};
+    // The caption as the student reads it: a total of 0 or more gets a space before it.
     const struct {
         const char* name;
         Mins mins;
         std::int16_t total;
-        QString verdict;
+        const char* caption;
     } cases[] = {
-        {"a total equal to a minimum reaches it", {10, 5, 0, 0}, 10, texts[0]},
-        {"between the first and second", {10, 5, 0, 0}, 7, texts[1]},
-        {"between the second and third", {10, 5, 0, 0}, 3, texts[2]},
-        {"below the first three is level four", {10, 5, 1, 0}, 0, texts[3]},
-        {"level four whatever its own minimum", {10, 5, 1, 50}, 0, texts[3]},
-        {"negative totals and minima", {10, 5, -5, 0}, -5, texts[2]},
-        {"negative totals below everything", {10, 5, -5, 0}, -6, texts[3]},
+        {"a total equal to a minimum reaches it", {10, 5, 0, 0}, 10,
+         "Результаты тестирования:\r\nВсего баллов:  10\r\nОтлично"},
+        {"between the first and second", {10, 5, 0, 0}, 7,
+         "Результаты тестирования:\r\nВсего баллов:  7\r\nХорошо"},
+        {"between the second and third", {10, 5, 0, 0}, 3,
+         "Результаты тестирования:\r\nВсего баллов:  3\r\nУдовлетворительно"},
+        {"below the first three is level four", {10, 5, 1, 0}, 0,
+         "Результаты тестирования:\r\nВсего баллов:  0\r\nПлохо"},
+        {"level four whatever its own minimum", {10, 5, 1, 50}, 0,
+         "Результаты тестирования:\r\nВсего баллов:  0\r\nПлохо"},
+        {"negative totals and minima", {10, 5, -5, 0}, -5,
+         "Результаты тестирования:\r\nВсего баллов: -5\r\nУдовлетворительно"},
+        {"negative totals below everything", {10, 5, -5, 0}, -6,
+         "Результаты тестирования:\r\nВсего баллов: -6\r\nПлохо"},
+        {"the largest total", {10, 5, 0, 0}, 32767,
+         "Результаты тестирования:\r\nВсего баллов:  32767\r\nОтлично"},
     };
     for (const auto& c : cases) {
         Form1 form;
-        form.levelTexts = texts;
+        form.levelTexts = {QStringLiteral("Отлично"), QStringLiteral("Хорошо"),
+                           QStringLiteral("Удовлетворительно"), QStringLiteral("Плохо")};
         form.levelMins = c.mins;
         form.sumPoints = c.total;
         form.itog();
-        EXPECT_EQ(form.Label1.caption(),
-                  QStringLiteral("Результаты тестирования:\r\nВсего баллов: ") +
-                      (c.total < 0 ? QString() : QStringLiteral(" ")) + QString::number(c.total) +
-                      QStringLiteral("\r\n") + c.verdict)
-            << c.name;
+        EXPECT_EQ(form.Label1.caption(), QString::fromUtf8(c.caption)) << c.name;
     }
 }
 

@@ -54,21 +54,14 @@ struct Bmp {
     bool handled = true;
 };
 
-std::uint32_t le(const QByteArray& bytes, qsizetype at, int n) {
-    std::uint32_t value = 0;
-    for (int i = n - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // The headers and the palette; nothing when they are not sound.
 std::optional<Bmp> readBmp(QIODevice& file) {
     const QByteArray head = file.read(14 + 4);
     if (head.size() < 18 || !head.startsWith("BM"))
         return std::nullopt;
     Bmp bmp;
-    bmp.offBits = le(head, 10, 4);
-    const std::uint32_t headerSize = le(head, 14, 4);
+    bmp.offBits = littleEndianAt(head, 10, 4);
+    const std::uint32_t headerSize = littleEndianAt(head, 14, 4);
     if (headerSize != 12 && headerSize != 16 && headerSize < 40)
         return std::nullopt;
     const QByteArray info = head.right(4) + file.read(std::min<std::uint32_t>(headerSize, 124) - 4);
@@ -76,22 +69,22 @@ std::optional<Bmp> readBmp(QIODevice& file) {
         return std::nullopt;
     int planes = 0;
     if (headerSize == 12) {
-        bmp.width = static_cast<std::int16_t>(le(info, 4, 2));
-        bmp.height = static_cast<std::int16_t>(le(info, 6, 2));
-        planes = static_cast<int>(le(info, 8, 2));
-        bmp.bitCount = static_cast<int>(le(info, 10, 2));
+        bmp.width = static_cast<std::int16_t>(littleEndianAt(info, 4, 2));
+        bmp.height = static_cast<std::int16_t>(littleEndianAt(info, 6, 2));
+        planes = static_cast<int>(littleEndianAt(info, 8, 2));
+        bmp.bitCount = static_cast<int>(littleEndianAt(info, 10, 2));
     } else {
-        bmp.width = static_cast<std::int32_t>(le(info, 4, 4));
-        const auto height = static_cast<std::int32_t>(le(info, 8, 4));
+        bmp.width = static_cast<std::int32_t>(littleEndianAt(info, 4, 4));
+        const auto height = static_cast<std::int32_t>(littleEndianAt(info, 8, 4));
         if (height == INT32_MIN)
             return std::nullopt;
         bmp.topDown = height < 0;
         bmp.height = height < 0 ? -height : height;
-        planes = static_cast<int>(le(info, 12, 2));
-        bmp.bitCount = static_cast<int>(le(info, 14, 2));
+        planes = static_cast<int>(littleEndianAt(info, 12, 2));
+        bmp.bitCount = static_cast<int>(littleEndianAt(info, 14, 2));
         if (headerSize >= 40) {
-            bmp.compression = le(info, 16, 4);
-            bmp.imageSize = le(info, 20, 4);
+            bmp.compression = littleEndianAt(info, 16, 4);
+            bmp.imageSize = littleEndianAt(info, 20, 4);
         }
     }
     if (bmp.width <= 0 || bmp.height <= 0 || planes != 1)
@@ -131,10 +124,10 @@ std::optional<Bmp> readBmp(QIODevice& file) {
             masks = info.mid(40, headerSize >= 56 ? 16 : 12);
         }
         masks.resize(16, '\0');
-        bmp.red = Channel(le(masks, 0, 4));
-        bmp.green = Channel(le(masks, 4, 4));
-        bmp.blue = Channel(le(masks, 8, 4));
-        bmp.alpha = Channel(le(masks, 12, 4));
+        bmp.red = Channel(littleEndianAt(masks, 0, 4));
+        bmp.green = Channel(littleEndianAt(masks, 4, 4));
+        bmp.blue = Channel(littleEndianAt(masks, 8, 4));
+        bmp.alpha = Channel(littleEndianAt(masks, 12, 4));
     } else if (bmp.bitCount == 16) {
         bmp.red = Channel(0x7c00);
         bmp.green = Channel(0x03e0);
@@ -146,7 +139,7 @@ std::optional<Bmp> readBmp(QIODevice& file) {
     }
 
     if (bmp.bitCount <= 8) {
-        const std::uint32_t used = headerSize >= 40 ? le(info, 32, 4) : 0;
+        const std::uint32_t used = headerSize >= 40 ? littleEndianAt(info, 32, 4) : 0;
         const std::uint32_t most = 1u << bmp.bitCount;
         const std::uint32_t count = used == 0 || used > most ? most : used;
         const int entry = headerSize == 12 ? 3 : 4;
@@ -190,9 +183,8 @@ void unpack(const Bmp& bmp, const unsigned char* in, QRgb* out) {
     case 32: {
         const int bytes = bmp.bitCount / 8;
         for (int x = 0; x < w; ++x, in += bytes) {
-            const std::uint32_t p = bytes == 2 ? std::uint32_t(in[0] | in[1] << 8)
-                                               : std::uint32_t(in[0] | in[1] << 8 | in[2] << 16) |
-                                                     std::uint32_t(in[3]) << 24;
+            const std::uint32_t p =
+                bytes == 2 ? qFromLittleEndian<quint16>(in) : qFromLittleEndian<quint32>(in);
             out[x] =
                 qRgba(bmp.red.level(p), bmp.green.level(p), bmp.blue.level(p), bmp.alpha.level(p));
         }
@@ -312,6 +304,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder bmpDecoder{&recognises, &header, &decode};
+const OwnDecoder bmpDecoder{"BMP", &recognises, &header, &decode};
 
 } // namespace picture

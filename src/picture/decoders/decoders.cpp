@@ -26,21 +26,38 @@ const OwnDecoder* ownDecoderFor(QIODevice& file) {
     return nullptr;
 }
 
-// The header by the decoder for the file's format; the device is left at its start.
-std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file) {
+// The header by the decoder for the file's format, the device left at its start; or why it
+// is not sound.
+std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file,
+                                       QString* reason = nullptr) {
     auto stored = own.header(file);
-    if (!stored || stored->size.isEmpty() || beyondAllocationLimit(stored->size) || !file.seek(0))
-        return std::nullopt;
-    return stored;
+    QString why;
+    if (!stored)
+        why = QStringLiteral("заголовок файла %1 повреждён или обрезан")
+                  .arg(QLatin1String(own.format));
+    else if (stored->size.isEmpty())
+        why = QStringLiteral("у картинки нулевой размер");
+    else if (beyondAllocationLimit(stored->size))
+        why = QStringLiteral("картинка %1×%2 слишком велика")
+                  .arg(stored->size.width())
+                  .arg(stored->size.height());
+    else if (!file.seek(0))
+        why = QStringLiteral("файл не читается");
+    if (why.isEmpty())
+        return stored;
+    if (reason)
+        *reason = why;
+    return std::nullopt;
 }
 
 OwnHeader header(QIODevice& file) {
     const OwnDecoder* own = ownDecoderFor(file);
     if (!own)
         return {};
-    const auto stored = ownHeader(*own, file);
+    QString reason;
+    const auto stored = ownHeader(*own, file, &reason);
     if (!stored)
-        return {Decoded::Broken, {}, {}};
+        return {Decoded::Broken, {}, reason};
     return {Decoded::Done,
             swapsSides(stored->orientation) ? stored->size.transposed() : stored->size, {}};
 }
@@ -73,13 +90,7 @@ int exifOrientation(const QByteArray& block) {
     const auto at = [&](qsizetype offset, int bytes) -> qint64 {
         if (offset < 0 || offset + bytes > exif.size())
             return -1;
-        quint32 value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const auto byte =
-                static_cast<unsigned char>(exif[offset + (little ? bytes - 1 - i : i)]);
-            value = value << 8 | byte;
-        }
-        return value;
+        return little ? littleEndianAt(exif, offset, bytes) : bigEndianAt(exif, offset, bytes);
     };
     const qint64 directory = at(4, 4);
     const qint64 entries = at(directory, 2);

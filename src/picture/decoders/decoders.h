@@ -6,9 +6,13 @@
 
 #include "picture/decoders/module.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
+#include <QtEndian>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 class QIODevice;
@@ -27,6 +31,7 @@ struct DecodeResult {
 };
 
 struct OwnDecoder {
+    const char* format; // as the checker's warnings name it
     // Whether the file's first bytes are of this decoder's format (or of the variants it
     // reads); the device is left at its start.
     bool (*recognises)(QIODevice& file);
@@ -42,6 +47,19 @@ extern const OwnDecoder tiffDecoder;
 extern const OwnDecoder webpDecoder;
 extern const OwnDecoder pngDecoder; // interlaced ones only
 extern const OwnDecoder pnmDecoder; // binary ones only
+
+// An unsigned integer of size bytes (2, 3 or 4) at offset at, little- or big-endian, as the
+// formats store them; the caller has checked that the bytes are there.
+inline std::uint32_t littleEndianAt(QByteArrayView bytes, qsizetype at, int size) {
+    char word[4] = {};
+    std::memcpy(word, bytes.data() + at, size_t(size));
+    return qFromLittleEndian<quint32>(word);
+}
+inline std::uint32_t bigEndianAt(QByteArrayView bytes, qsizetype at, int size) {
+    char word[4] = {};
+    std::memcpy(word + 4 - size, bytes.data() + at, size_t(size));
+    return qFromBigEndian<quint32>(word);
+}
 
 // Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
 // refuse the same (a picture, or a frame of one), so that none takes minutes to decode.

@@ -37,7 +37,7 @@ bool recognises(QIODevice& file) {
 
 std::optional<StoredPicture> header(QIODevice& file) {
     const Gif gif = open(file);
-    if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0)
+    if (!gif)
         return std::nullopt;
     return StoredPicture{QSize(gif->SWidth, gif->SHeight), 1};
 }
@@ -120,6 +120,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder gifDecoder{&recognises, &header, &decode};
+const OwnDecoder gifDecoder{"GIF", &recognises, &header, &decode};
 
 } // namespace picture

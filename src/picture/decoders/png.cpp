@@ -15,13 +15,6 @@ namespace picture {
 
 namespace {
 
-std::uint32_t be32(const QByteArray& bytes, qsizetype at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // Interlaced PNGs only: Qt's plugin streams the others' rows already.
 bool recognises(QIODevice& file) {
     const QByteArray header = file.peek(29);
@@ -32,8 +25,8 @@ std::optional<StoredPicture> header(QIODevice& file) {
     const QByteArray start = file.read(33);
     if (start.size() < 33 || start.mid(12, 4) != "IHDR")
         return std::nullopt;
-    const std::uint32_t width = be32(start, 16);
-    const std::uint32_t height = be32(start, 20);
+    const std::uint32_t width = bigEndianAt(start, 16, 4);
+    const std::uint32_t height = bigEndianAt(start, 20, 4);
     if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
         return std::nullopt;
     return StoredPicture{QSize(int(width), int(height)), 1};
@@ -125,6 +118,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder pngDecoder{&recognises, &header, &decode};
+const OwnDecoder pngDecoder{"PNG", &recognises, &header, &decode};
 
 } // namespace picture

@@ -97,7 +97,7 @@ DecodeResult decode(QIODevice& file, QSize size) {
     for (size_t v = 0; v < level.size(); ++v)
         level[v] = static_cast<int>(v * 255 / static_cast<size_t>(pnm->maxValue));
     const auto sample = [&](const unsigned char* at) {
-        const int value = bytes == 2 ? at[0] << 8 | at[1] : at[0];
+        const int value = bytes == 2 ? qFromBigEndian<quint16>(at) : at[0];
         return level[static_cast<size_t>(std::min(value, pnm->maxValue))];
     };
     RowScaler scaler(QSize(pnm->width, pnm->height), size, true, true);
@@ -128,6 +128,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder pnmDecoder{&recognises, &header, &decode};
+const OwnDecoder pnmDecoder{"PNM", &recognises, &header, &decode};
 
 } // namespace picture

@@ -256,6 +256,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder tiffDecoder{&recognises, &header, &decode};
+const OwnDecoder tiffDecoder{"TIFF", &recognises, &header, &decode};
 
 } // namespace picture

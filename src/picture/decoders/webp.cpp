@@ -15,13 +15,6 @@ namespace picture {
 
 namespace {
 
-std::uint32_t le(const QByteArray& bytes, qsizetype at, int n) {
-    std::uint32_t value = 0;
-    for (int i = n - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // Where the picture's data lies in the file, from its chunks' headers alone.
 struct Layout {
     QSize canvas;
@@ -36,7 +29,7 @@ std::optional<Layout> readLayout(QIODevice& file) {
     const QByteArray riff = file.read(12 + 8);
     if (riff.size() < 20 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WEBP")
         return std::nullopt;
-    const qint64 end = 8 + qint64(le(riff, 4, 4));
+    const qint64 end = 8 + qint64(littleEndianAt(riff, 4, 4));
     // The file must hold all the RIFF header promises: less is a file cut short.
     if (end > file.size() || end < 20)
         return std::nullopt;
@@ -57,16 +50,16 @@ std::optional<Layout> readLayout(QIODevice& file) {
     if (extended.size() < 10)
         return std::nullopt;
     layout.animated = (extended[0] & 0x02) != 0;
-    layout.canvas = QSize(int(le(extended, 4, 3)) + 1, int(le(extended, 7, 3)) + 1);
+    layout.canvas = QSize(int(littleEndianAt(extended, 4, 3)) + 1, int(littleEndianAt(extended, 7, 3)) + 1);
     layout.frame = QRect(QPoint(0, 0), layout.canvas);
     bool haveFrame = !layout.animated;
-    for (qint64 at = 12 + 8 + qint64(le(riff, 16, 4) + (le(riff, 16, 4) & 1)); at + 8 <= end;) {
+    for (qint64 at = 12 + 8 + qint64(littleEndianAt(riff, 16, 4) + (littleEndianAt(riff, 16, 4) & 1)); at + 8 <= end;) {
         if (!file.seek(at))
             return std::nullopt;
         const QByteArray chunk = file.read(8);
         if (chunk.size() < 8)
             return std::nullopt;
-        const qint64 size = le(chunk, 4, 4);
+        const qint64 size = littleEndianAt(chunk, 4, 4);
         if (at + 8 + size > end)
             return std::nullopt;
         if (chunk.startsWith("EXIF"))
@@ -75,8 +68,8 @@ std::optional<Layout> readLayout(QIODevice& file) {
             const QByteArray place = file.read(16);
             if (place.size() < 16)
                 return std::nullopt;
-            layout.frame = QRect(2 * int(le(place, 0, 3)), 2 * int(le(place, 3, 3)),
-                                 int(le(place, 6, 3)) + 1, int(le(place, 9, 3)) + 1);
+            layout.frame = QRect(2 * int(littleEndianAt(place, 0, 3)), 2 * int(littleEndianAt(place, 3, 3)),
+                                 int(littleEndianAt(place, 6, 3)) + 1, int(littleEndianAt(place, 9, 3)) + 1);
             layout.dataAt = at + 8 + 16;
             layout.dataEnd = at + 8 + size;
             haveFrame = true;
@@ -198,6 +191,6 @@ DecodeResult decode(QIODevice& file, QSize size) {
 
 } // namespace
 
-const OwnDecoder webpDecoder{&recognises, &header, &decode};
+const OwnDecoder webpDecoder{"WebP", &recognises, &header, &decode};
 
 } // namespace picture
