@@ -3,6 +3,9 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "testfile/windows1251.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -33,7 +36,7 @@ QString openErrorText(platform::OpenError error) {
 
 } // namespace
 
-LineSource::LineSource(QString& curLine) : m_curLine(curLine), m_cp1251("windows-1251") {}
+LineSource::LineSource(QString& curLine) : m_curLine(curLine) {}
 
 void LineSource::open(const QString& path) {
     close();
@@ -126,7 +129,7 @@ void LineSource::readLine(const QString& expected) {
     }
 
     const QByteArrayView bytes(m_buffer.constData() + m_pos, end - m_pos);
-    m_curLine = m_utf8 ? QString::fromUtf8(bytes) : m_cp1251.decode(bytes);
+    m_curLine = m_utf8 ? QString::fromUtf8(bytes) : fromWindows1251(bytes);
     m_pos = end;
     if (m_pos < m_buffer.size()) {
         const bool crlf =

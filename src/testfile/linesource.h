@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QStringDecoder>
 
 namespace testfile {
 
@@ -54,7 +53,6 @@ private:
     qsizetype m_pos = 0;
     int m_lineNumber = 0;
     bool m_utf8 = false;
-    QStringDecoder m_cp1251;
 };
 
 // The first character of line as a text of length 0 or 1; an empty line has none.

@@ -2,11 +2,13 @@
 #include "testfile/linesource.h"
 
 #include "platform/failure.h"
+#include "testfile/windows1251.h"
 #include "testsupport.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 using testfile::LineSource;
@@ -195,4 +197,30 @@ TEST(LineSource, FilesThatCannotBeReadAreReportedWithTheirPath) {
         EXPECT_TRUE(report.contains(c.report)) << report.toStdString();
         EXPECT_TRUE(report.contains(c.path)) << report.toStdString();
     }
+}
+
+// Every byte against glibc's iconv, a decoder of its own; 0x98, which iconv refuses, as
+// Windows decodes it.
+TEST(Windows1251, EveryByteDecodesAsIconvDecodesIt) {
+    iconv_t toUtf8 = iconv_open("UTF-8", "CP1251");
+    ASSERT_NE(toUtf8, iconv_t(-1));
+    for (int byte = 0; byte < 256; ++byte) {
+        char in = char(byte);
+        const QString ours = testfile::fromWindows1251(QByteArrayView(&in, 1));
+        if (byte == 0x98) {
+            EXPECT_EQ(ours, QString(QChar(0x0098)));
+            continue;
+        }
+        char out[8] = {};
+        char* inPtr = &in;
+        char* outPtr = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        ASSERT_NE(iconv(toUtf8, &inPtr, &inLeft, &outPtr, &outLeft), size_t(-1)) << byte;
+        EXPECT_EQ(ours, QString::fromUtf8(out, outPtr - out)) << "byte " << byte;
+    }
+    iconv_close(toUtf8);
+    // Many bytes at once, in order.
+    EXPECT_EQ(testfile::fromWindows1251("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 1"),
+              QStringLiteral("Привет, Ёё № 1"));
 }
