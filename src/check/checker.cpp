@@ -397,18 +397,11 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
     return list;
 }
 
-Report checkFolder(const QString& folder, ScreenObserver* observer) {
-    Report report;
-    const InFolder inFolder(folder);
-    if (!inFolder.entered()) {
-        report.status = 1;
-        report.err.append(QStringLiteral("Не удаётся открыть папку %1").arg(folder));
-        return report;
-    }
+namespace {
 
-    // The program's own start-up, with its report collected instead of shown.
-    forms::ReportCapture capture;
-    Form1 form;
+// The program's own start-up in form, its report collected instead of shown: the error
+// lines it would give, or nothing when it starts.
+std::optional<QStringList> startUpErrors(Form1& form, const forms::ReportCapture& capture) {
     std::optional<platform::Failure> fault;
     const bool started = forms::dispatch([&form, &fault] {
         try {
@@ -417,29 +410,23 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
             fault = failure;
         }
     });
-    if (fault || !started) {
-        report.status = 1;
-        report.err = fault ? QStringList{failureLine(*fault)} : capture.reports();
-        return report;
-    }
+    if (fault)
+        return QStringList{failureLine(*fault)};
+    if (!started)
+        return capture.reports();
+    return std::nullopt;
+}
 
-    Overview overview;
-    overview.path = form.testPath;
+// The whole file as the run reads it, its questions, and what can be said of its totals.
+// Raises the Failure the file holds, when it changed since the start-up read it.
+std::vector<Question> readWhole(const QString& path, Overview& overview) {
     std::vector<Question> questions;
-    try {
-        overview.header =
-            testfile::checkWholeFile(form.testPath, [&questions](int number, int firstLine,
-                                                                 const testfile::QuestionBlock& b) {
-                questions.push_back(questionOf(number, firstLine, b));
-            });
-        overview.levelLines = levelLines(form.testPath);
-    } catch (const platform::Failure& failure) {
-        // The file changed since the start-up read it.
-        report.status = 1;
-        report.err.append(failureLine(failure));
-        return report;
-    }
-
+    overview.path = path;
+    overview.header = testfile::checkWholeFile(
+        path, [&questions](int number, int firstLine, const testfile::QuestionBlock& b) {
+            questions.push_back(questionOf(number, firstLine, b));
+        });
+    overview.levelLines = levelLines(path);
     std::vector<std::vector<std::int16_t>> points;
     std::vector<int> questionLines;
     for (const Question& q : questions) {
@@ -448,13 +435,16 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
     }
     overview.totals = possibleTotals(points);
     overview.totalsByLevel = totalsByLevel(overview.totals, overview.header.levelMin);
-    overview.tableMessages = levelWarnings(overview.header, overview.totals, overview.levelLines,
-                                           questionLines, form.testPath);
-    if (observer)
-        observer->begin(overview);
+    overview.tableMessages =
+        levelWarnings(overview.header, overview.totals, overview.levelLines, questionLines, path);
+    return questions;
+}
 
-    QList<Message>& messages = report.messages;
-    // The screens one after another, as the run shows them, with styles applied as on screen.
+// The screens one after another, as the run shows them, with styles applied as on screen,
+// and the warnings each gives.
+QList<Message> screenWarnings(Form1& form, const std::vector<Question>& questions,
+                              const forms::ReportCapture& capture, ScreenObserver* observer) {
+    QList<Message> messages;
     form.form.polish();
     {
         QList<Message> intro;
@@ -488,27 +478,67 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
             observer->screen(form, &q, own);
         messages.append(own);
     }
-    messages.append(overview.tableMessages);
+    return messages;
+}
+
+// The summary after the warnings.
+QStringList summaryLines(const Overview& overview, qsizetype warnings) {
+    const testfile::Summary& header = overview.header;
+    QStringList out;
+    out.append(QStringLiteral("Файл теста: %1").arg(overview.path));
+    out.append(QStringLiteral("Название: %1").arg(header.title));
+    out.append(QStringLiteral("Вопросов: %1").arg(header.questions));
+    if (header.levelCount == 0)
+        out.append(QStringLiteral("Уровни: в таблице нет ни одного"));
+    for (int level = 1; level <= header.levelCount; ++level)
+        out.append(QStringLiteral("Уровень %1: «%2» от %3")
+                       .arg(QString::number(level), header.levelText[level - 1],
+                            QString::number(header.levelMin[level - 1])));
+    out.append(QStringLiteral("Наибольшая сумма: %1").arg(overview.totals.highest));
+    out.append(QStringLiteral("Наименьшая сумма: %1").arg(overview.totals.lowest));
+    out.append(warnings == 0 ? QStringLiteral("Предупреждений нет")
+                             : QStringLiteral("Предупреждений: %1").arg(warnings));
+    return out;
+}
+
+} // namespace
+
+Report checkFolder(const QString& folder, ScreenObserver* observer) {
+    Report report;
+    const InFolder inFolder(folder);
+    if (!inFolder.entered()) {
+        report.status = 1;
+        report.err.append(QStringLiteral("Не удаётся открыть папку %1").arg(folder));
+        return report;
+    }
+
+    forms::ReportCapture capture;
+    Form1 form;
+    if (auto errors = startUpErrors(form, capture)) {
+        report.status = 1;
+        report.err = *errors;
+        return report;
+    }
+    Overview overview;
+    std::vector<Question> questions;
+    try {
+        questions = readWhole(form.testPath, overview);
+    } catch (const platform::Failure& failure) {
+        // The file changed since the start-up read it.
+        report.status = 1;
+        report.err.append(failureLine(failure));
+        return report;
+    }
+
+    if (observer)
+        observer->begin(overview);
+    report.messages = screenWarnings(form, questions, capture, observer);
+    report.messages.append(overview.tableMessages);
     if (observer)
         observer->end(overview);
-
-    for (const Message& message : messages)
+    for (const Message& message : report.messages)
         report.out.append(messageLine(message));
-    const testfile::Summary& header = overview.header;
-    report.out.append(QStringLiteral("Файл теста: %1").arg(form.testPath));
-    report.out.append(QStringLiteral("Название: %1").arg(header.title));
-    report.out.append(QStringLiteral("Вопросов: %1").arg(header.questions));
-    if (header.levelCount == 0)
-        report.out.append(QStringLiteral("Уровни: в таблице нет ни одного"));
-    for (int level = 1; level <= header.levelCount; ++level)
-        report.out.append(QStringLiteral("Уровень %1: «%2» от %3")
-                              .arg(QString::number(level), header.levelText[level - 1],
-                                   QString::number(header.levelMin[level - 1])));
-    report.out.append(QStringLiteral("Наибольшая сумма: %1").arg(overview.totals.highest));
-    report.out.append(QStringLiteral("Наименьшая сумма: %1").arg(overview.totals.lowest));
-    report.out.append(messages.isEmpty()
-                          ? QStringLiteral("Предупреждений нет")
-                          : QStringLiteral("Предупреждений: %1").arg(messages.size()));
+    report.out.append(summaryLines(overview, report.messages.size()));
     return report;
 }
 

@@ -54,21 +54,30 @@ struct Bmp {
     bool handled = true;
 };
 
-// The headers and the palette; nothing when they are not sound.
-std::optional<Bmp> readBmp(QIODevice& file) {
-    const QByteArray head = file.read(14 + 4);
-    if (head.size() < 18 || !head.startsWith("BM"))
-        return std::nullopt;
-    Bmp bmp;
-    bmp.offBits = littleEndianAt(head, 10, 4);
-    const std::uint32_t headerSize = littleEndianAt(head, 14, 4);
-    if (headerSize != 12 && headerSize != 16 && headerSize < 40)
-        return std::nullopt;
-    const QByteArray info = head.right(4) + file.read(std::min<std::uint32_t>(headerSize, 124) - 4);
-    if (info.size() < qsizetype(std::min<std::uint32_t>(headerSize, 124)))
-        return std::nullopt;
+// The info header's kinds, told apart by their sizes, as Microsoft's and IBM's documentation
+// of the format name them. Sizes between 40 and 124 that no kind has are read as the
+// largest kind they hold.
+enum HeaderSize : std::uint32_t {
+    CoreHeader = 12,     // BITMAPCOREHEADER (and OS/2 1.x's): 16-bit sizes, 3-byte palette
+    Os2ShortHeader = 16, // OS/2 2.x's BITMAPINFOHEADER2 cut short after its bit count
+    InfoHeader = 40,     // BITMAPINFOHEADER: the bit fields' masks follow it
+    V3Header = 56,       // BITMAPV3INFOHEADER: the red, green, blue and alpha masks inside
+    Os2Header = 64,      // OS/2 2.x's whole BITMAPINFOHEADER2
+    V5Header = 124,      // BITMAPV5HEADER, the largest; what lies beyond is not read
+};
+
+// Where the fields lie in the info header, counted from its start.
+constexpr qsizetype maskFieldsAt = 40; // in V2 (52 bytes, RGB) and later headers
+constexpr qsizetype coloursUsedAt = 32;
+
+bool isOs2(std::uint32_t headerSize) {
+    return headerSize == Os2ShortHeader || headerSize == Os2Header;
+}
+
+// The size, bit depth and compression from the info header; false when they are not sound.
+bool readDimensions(const QByteArray& info, std::uint32_t headerSize, Bmp& bmp) {
     int planes = 0;
-    if (headerSize == 12) {
+    if (headerSize == CoreHeader) {
         bmp.width = static_cast<std::int16_t>(littleEndianAt(info, 4, 2));
         bmp.height = static_cast<std::int16_t>(littleEndianAt(info, 6, 2));
         planes = static_cast<int>(littleEndianAt(info, 8, 2));
@@ -77,18 +86,18 @@ std::optional<Bmp> readBmp(QIODevice& file) {
         bmp.width = static_cast<std::int32_t>(littleEndianAt(info, 4, 4));
         const auto height = static_cast<std::int32_t>(littleEndianAt(info, 8, 4));
         if (height == INT32_MIN)
-            return std::nullopt;
+            return false;
         bmp.topDown = height < 0;
         bmp.height = height < 0 ? -height : height;
         planes = static_cast<int>(littleEndianAt(info, 12, 2));
         bmp.bitCount = static_cast<int>(littleEndianAt(info, 14, 2));
-        if (headerSize >= 40) {
+        if (headerSize >= InfoHeader) {
             bmp.compression = littleEndianAt(info, 16, 4);
             bmp.imageSize = littleEndianAt(info, 20, 4);
         }
     }
     if (bmp.width <= 0 || bmp.height <= 0 || planes != 1)
-        return std::nullopt;
+        return false;
     switch (bmp.bitCount) {
     case 1:
     case 4:
@@ -96,32 +105,37 @@ std::optional<Bmp> readBmp(QIODevice& file) {
     case 16:
     case 24:
     case 32:
-        break;
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
-    // OS/2's own compressions, and JPEG or PNG inside a BMP, are left to Qt's plugin.
-    const bool os2 = headerSize == 16 || headerSize == 64;
+}
+
+// Whether our rows take the compression; OS/2's own compressions, and JPEG or PNG inside a
+// BMP, are left to Qt's plugin.
+bool compressionHandled(const Bmp& bmp, std::uint32_t headerSize) {
     const std::uint32_t c = bmp.compression;
     const bool fits =
         c == Plain || (c == Rle8 && bmp.bitCount == 8) || (c == Rle4 && bmp.bitCount == 4) ||
         ((c == BitFields || c == AlphaBitFields) && (bmp.bitCount == 16 || bmp.bitCount == 32));
-    if (!fits || (os2 && c != Plain && c != Rle8 && c != Rle4)) {
-        bmp.handled = false;
-        return bmp;
-    }
+    return fits && !(isOs2(headerSize) && c != Plain && c != Rle8 && c != Rle4);
+}
 
-    qint64 paletteAt = 14 + headerSize;
+// The channels' masks: after a BITMAPINFOHEADER, inside the later headers, or the depth's
+// defaults. paletteAt moves past masks that follow the header.
+bool readChannels(QIODevice& file, const QByteArray& info, std::uint32_t headerSize, Bmp& bmp,
+                  qint64& paletteAt) {
+    const std::uint32_t c = bmp.compression;
     if (c == BitFields || c == AlphaBitFields) {
         QByteArray masks;
-        if (headerSize == 40) {
+        if (headerSize == InfoHeader) {
             const int count = c == AlphaBitFields ? 16 : 12;
             masks = file.read(count);
             if (masks.size() < count)
-                return std::nullopt;
+                return false;
             paletteAt += count;
         } else {
-            masks = info.mid(40, headerSize >= 56 ? 16 : 12);
+            masks = info.mid(maskFieldsAt, headerSize >= V3Header ? 16 : 12);
         }
         masks.resize(16, '\0');
         bmp.red = Channel(littleEndianAt(masks, 0, 4));
@@ -137,25 +151,55 @@ std::optional<Bmp> readBmp(QIODevice& file) {
         bmp.green = Channel(0x00ff00);
         bmp.blue = Channel(0x0000ff);
     }
+    return true;
+}
 
-    if (bmp.bitCount <= 8) {
-        const std::uint32_t used = headerSize >= 40 ? littleEndianAt(info, 32, 4) : 0;
-        const std::uint32_t most = 1u << bmp.bitCount;
-        const std::uint32_t count = used == 0 || used > most ? most : used;
-        const int entry = headerSize == 12 ? 3 : 4;
-        if (!file.seek(paletteAt))
-            return std::nullopt;
-        const QByteArray colours = file.read(qint64(count) * entry);
-        if (colours.size() < qsizetype(count) * entry)
-            return std::nullopt;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const qsizetype at = qsizetype(i) * entry;
-            bmp.palette.push_back(qRgb(static_cast<unsigned char>(colours[at + 2]),
-                                       static_cast<unsigned char>(colours[at + 1]),
-                                       static_cast<unsigned char>(colours[at])));
-        }
-        bmp.palette.resize(most, qRgb(0, 0, 0));
+// The palette of a depth of 8 bits or less, filled up to its full size with black.
+bool readPalette(QIODevice& file, const QByteArray& info, std::uint32_t headerSize, Bmp& bmp,
+                 qint64 paletteAt) {
+    const std::uint32_t used =
+        headerSize >= InfoHeader ? littleEndianAt(info, coloursUsedAt, 4) : 0;
+    const std::uint32_t most = 1u << bmp.bitCount;
+    const std::uint32_t count = used == 0 || used > most ? most : used;
+    const int entry = headerSize == CoreHeader ? 3 : 4;
+    if (!file.seek(paletteAt))
+        return false;
+    const QByteArray colours = file.read(qint64(count) * entry);
+    if (colours.size() < qsizetype(count) * entry)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const qsizetype at = qsizetype(i) * entry;
+        bmp.palette.push_back(qRgb(static_cast<unsigned char>(colours[at + 2]),
+                                   static_cast<unsigned char>(colours[at + 1]),
+                                   static_cast<unsigned char>(colours[at])));
     }
+    bmp.palette.resize(most, qRgb(0, 0, 0));
+    return true;
+}
+
+// The headers and the palette; nothing when they are not sound.
+std::optional<Bmp> readBmp(QIODevice& file) {
+    const QByteArray head = file.read(14 + 4);
+    if (head.size() < 18 || !head.startsWith("BM"))
+        return std::nullopt;
+    Bmp bmp;
+    bmp.offBits = littleEndianAt(head, 10, 4);
+    const std::uint32_t headerSize = littleEndianAt(head, 14, 4);
+    if (headerSize != CoreHeader && headerSize != Os2ShortHeader && headerSize < InfoHeader)
+        return std::nullopt;
+    const std::uint32_t read = std::min<std::uint32_t>(headerSize, V5Header);
+    const QByteArray info = head.right(4) + file.read(read - 4);
+    if (info.size() < qsizetype(read) || !readDimensions(info, headerSize, bmp))
+        return std::nullopt;
+    if (!compressionHandled(bmp, headerSize)) {
+        bmp.handled = false;
+        return bmp;
+    }
+    qint64 paletteAt = 14 + headerSize;
+    if (!readChannels(file, info, headerSize, bmp, paletteAt))
+        return std::nullopt;
+    if (bmp.bitCount <= 8 && !readPalette(file, info, headerSize, bmp, paletteAt))
+        return std::nullopt;
     bmp.stride = (qint64(bmp.width) * bmp.bitCount + 31) / 32 * 4;
     return bmp;
 }
