@@ -386,11 +386,16 @@ void ProofSheet::end(const Overview&) {
 std::optional<QString> ProofSheet::commit() {
     if (m_painter && m_painter->isActive())
         m_painter->end();
-    if (!m_failed && m_file.commit())
+    std::optional<QString> reason;
+    if (m_failed) {
+        reason = m_file.errorString();
+        m_file.cancelWriting();
+    } else {
+        reason = m_file.commit(refusalToWrite);
+    }
+    if (!reason)
         return std::nullopt;
-    const QString reason = m_file.errorString();
-    m_file.cancelWriting();
-    return QStringLiteral("не удалось записать %1: %2").arg(m_file.fileName(), reason);
+    return QStringLiteral("не удалось записать %1: %2").arg(m_file.path(), *reason);
 }
 
 } // namespace check

@@ -8,8 +8,8 @@
 // sheet is written; until then it is a temporary file beside it.
 
 #include "check/checker.h"
+#include "platform/savefile.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -49,7 +49,7 @@ private:
     // counts the pages it would start.
     int levelPart(double top, bool draw);
 
-    QSaveFile m_file;
+    platform::SaveFile m_file;
     std::unique_ptr<QPdfWriter> m_pdf;
     std::unique_ptr<QPainter> m_painter;
     const Overview* m_overview = nullptr;
