@@ -100,6 +100,9 @@ QString messageText(const Message& message) {
 } // namespace
 
 std::optional<QString> refusalToWrite(const QString& path) {
+    // A name the program could take for its test or a picture is never written.
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return QStringLiteral("%1: имя пробного листа должно кончаться на .pdf").arg(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
@@ -123,6 +126,7 @@ ProofSheet::~ProofSheet() {
 
 void ProofSheet::begin(const Overview& overview) {
     m_overview = &overview;
+    m_named = {overview.path};
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -303,6 +307,9 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
 void ProofSheet::screen(Form1& form, const Question* question, const QList<Message>& messages) {
     if (m_failed)
         return;
+    if (question && question->picture)
+        m_named.append(platform::picturePath(QFileInfo(m_overview->path).absolutePath(),
+                                             *question->picture));
     if (m_page == 0 || m_slot == slotsPerPage)
         startPage();
     const double top = contentTop + m_slot * slotHeight;
@@ -391,7 +398,17 @@ std::optional<QString> ProofSheet::commit() {
         reason = m_file.errorString();
         m_file.cancelWriting();
     } else {
-        reason = m_file.commit(refusalToWrite);
+        reason = m_file.commit([this](const QString& path) -> std::optional<QString> {
+            if (auto refusal = refusalToWrite(path))
+                return refusal;
+            // Names are looked up regardless of letter case, so a sheet of another case would
+            // still be read as the picture.
+            for (const QString& named : std::as_const(m_named))
+                if (QFileInfo(named).absoluteFilePath().compare(path, Qt::CaseInsensitive) == 0)
+                    return QStringLiteral("%1 называет сам тест, записать туда PDF нельзя")
+                        .arg(path);
+            return std::nullopt;
+        });
     }
     if (!reason)
         return std::nullopt;

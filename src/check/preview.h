@@ -20,8 +20,8 @@ class QPdfWriter;
 
 namespace check {
 
-// Why path must not be written over: only a missing file or a PDF may be. Nothing when it
-// may be written.
+// Why path must not be written: only a name that ends in .pdf, and of those only a missing
+// file or a PDF. Nothing when it may be written.
 std::optional<QString> refusalToWrite(const QString& path);
 
 class ProofSheet : public ScreenObserver {
@@ -50,6 +50,8 @@ private:
     int levelPart(double top, bool draw);
 
     platform::SaveFile m_file;
+    // The files the test names, its own and its pictures': never written over.
+    QStringList m_named;
     std::unique_ptr<QPdfWriter> m_pdf;
     std::unique_ptr<QPainter> m_painter;
     const Overview* m_overview = nullptr;

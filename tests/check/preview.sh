@@ -67,10 +67,31 @@ done
 [[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "a refused target changed the demo"
 [[ $(snapshot "$work/out") == "$out_before" ]] || fail "a refused target changed out/"
 
-# A PDF is replaced.
-printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.pdf"
-[[ $(run --preview "$work/out/old.pdf" "$work/demo") == 0 ]] || fail "old PDF: status"
-pdfinfo "$work/out/old.pdf" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
+# Only a name that ends in .pdf, in any case, is written: not one the program would read as
+# its test (the test file of another case beside it), nor a new file of another kind.
+for target in "$work/demo/TEST.TXT" "$work/out/sheet.pdf.txt" "$work/out/sheet"; do
+    [[ $(run --preview "$target" "$work/demo") == 2 ]] || fail "$target: status"
+    grep -qx "mctest-check: $target: имя пробного листа должно кончаться на .pdf" "$work/stderr" ||
+        fail "$target: $(cat "$work/stderr")"
+done
+[[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "a refused name changed the demo"
+[[ $(snapshot "$work/out") == "$out_before" ]] || fail "a refused name changed out/"
+
+# A PDF is replaced, whatever the case of its suffix.
+printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.PDF"
+[[ $(run --preview "$work/out/old.PDF" "$work/demo") == 0 ]] || fail "old PDF: status"
+pdfinfo "$work/out/old.PDF" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
+
+# A file the test names as a picture, missing or not, in any letter case, is never written:
+# the program would read the sheet as that picture.
+mkdir "$work/names"
+printf 'Тест\r\nОписание\r\n.\r\nДа\r\n0\r\n.\r\nВопрос?\r\n\\Рисунки\\Лист.pdf\r\nА\r\n.1\r\n' \
+    >"$work/names/test.txt"
+mkdir "$work/names/рисунки"
+names_before=$(snapshot "$work/names")
+[[ $(run --preview "$work/names/рисунки/ЛИСТ.PDF" "$work/names") == 1 ]] || fail "named: status"
+grep -q 'называет сам тест' "$work/stderr" || fail "named: $(cat "$work/stderr")"
+[[ $(snapshot "$work/names") == "$names_before" ]] || fail "named: the folder holds $(ls -AR "$work/names")"
 
 # A file the program refuses: its fault, status 1, and no PDF, nor anything else.
 mkdir "$work/faulty"
