@@ -82,6 +82,11 @@ printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.PDF"
 [[ $(run --preview "$work/out/old.PDF" "$work/demo") == 0 ]] || fail "old PDF: status"
 pdfinfo "$work/out/old.PDF" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
 
+# A folder that takes no new file: the reason in Russian words, not the C library's English.
+[[ $(run --preview /sys/sheet.pdf "$work/demo") == 1 ]] || fail "/sys: status"
+grep -qx 'mctest-check: не удалось записать /sys/sheet.pdf: [^A-Za-z]*' "$work/stderr" ||
+    fail "/sys: $(cat "$work/stderr")"
+
 # A file the test names as a picture, missing or not, in any letter case, is never written:
 # the program would read the sheet as that picture.
 mkdir "$work/names"
