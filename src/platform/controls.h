@@ -158,6 +158,7 @@ public:
 
 private:
     QRadioButton* m_button;
+    QString m_caption;
 };
 
 class CommandButton : public Control {
@@ -172,6 +173,7 @@ public:
 
 private:
     QPushButton* m_button;
+    QString m_caption;
 };
 
 class Window {
