@@ -144,6 +144,7 @@ class OptionButton : public Control {
 public:
     OptionButton(Window& window, const QString& name);
 
+    // As given, and shown so: an "&" in it is no shortcut key.
     QString caption() const;
     void setCaption(const QString& caption);
     bool value() const;
