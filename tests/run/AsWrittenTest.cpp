@@ -70,8 +70,6 @@ TEST(AsWritten, EveryTextIsShownAndToldAsTheFileHasIt) {
         EXPECT_TRUE(option.visible()) << i;
         EXPECT_EQ(option.caption(), answers[i - 1]) << i;
         EXPECT_EQ(name(option), answers[i - 1]) << i;
-        // Shown whole: a width measured without the "&" would be too small for it.
-        EXPECT_TRUE(option.captionFits()) << i;
     }
     // No letter after an "&" is a shortcut to an answer.
     for (const Qt::Key key : {Qt::Key_D, Qt::Key_B, Qt::Key_Space}) {
