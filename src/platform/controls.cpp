@@ -5,6 +5,7 @@
 #include "platform/fatalreport.h"
 #include "platform/fonts.h"
 #include "platform/palette.h"
+#include "platform/verbatim.h"
 #include "platform/windowframe.h"
 #include "platform/windowhints.h"
 
@@ -231,7 +232,6 @@ void Control::setBackColor(const QColor& color) {
 Label::Label(Window& window, const QString& name)
     : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setTextFormat(Qt::PlainText);
     // The program may give the text the focus, for a screen reader to read it; it is no Tab
     // stop.
     m_label->setFocusPolicy(Qt::ClickFocus);
@@ -240,7 +240,7 @@ Label::Label(Window& window, const QString& name)
 QString Label::caption() const { return m_label->text(); }
 
 void Label::setCaption(const QString& caption) {
-    m_label->setText(caption);
+    setVerbatimText(*m_label, caption);
     if (m_autoSize)
         fitToText();
 }
@@ -359,8 +359,13 @@ OptionButton::OptionButton(Window& window, const QString& name)
     window.optionGroup()->addButton(m_button);
 }
 
-QString OptionButton::caption() const { return m_button->text(); }
-void OptionButton::setCaption(const QString& caption) { m_button->setText(caption); }
+QString OptionButton::caption() const { return m_caption; }
+
+void OptionButton::setCaption(const QString& caption) {
+    m_caption = caption;
+    setVerbatimText(*m_button, caption);
+}
+
 bool OptionButton::value() const { return m_button->isChecked(); }
 
 void OptionButton::setValue(bool value) {
@@ -398,8 +403,12 @@ CommandButton::CommandButton(Window& window, const QString& name)
     window.m_input->buttons[m_button] = this;
 }
 
-QString CommandButton::caption() const { return m_button->text(); }
-void CommandButton::setCaption(const QString& caption) { m_button->setText(caption); }
+QString CommandButton::caption() const { return m_caption; }
+
+void CommandButton::setCaption(const QString& caption) {
+    m_caption = caption;
+    setVerbatimText(*m_button, caption);
+}
 
 void CommandButton::onClick(std::function<void()> handler) {
     QObject::connect(m_button, &QPushButton::clicked, m_button,
@@ -439,10 +448,7 @@ QString Window::caption() const { return m_caption; }
 
 void Window::setCaption(const QString& caption) {
     m_caption = caption;
-    // Qt takes "[*]" in a title for its "document modified" mark and shows "[*][*]" as "[*]".
-    QString title = caption;
-    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-    m_widget->setWindowTitle(title);
+    setVerbatimTitle(*m_widget, caption);
 }
 
 void Window::setBackColor(const QColor& color) {

@@ -146,6 +146,7 @@ class OptionButton : public Control {
 public:
     OptionButton(Window& window, const QString& name);
 
+    // As given, and shown so: an "&" in it is no shortcut key.
     QString caption() const;
     void setCaption(const QString& caption);
     bool value() const;
@@ -160,6 +161,7 @@ public:
 
 private:
     QRadioButton* m_button;
+    QString m_caption;
 };
 
 class CommandButton : public Control {
@@ -179,6 +181,7 @@ public:
 
 private:
     QPushButton* m_button;
+    QString m_caption;
 };
 
 class Window {

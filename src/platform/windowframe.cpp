@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windowframe.h"
 
+#include "platform/verbatim.h"
 #include "platform/windowhints.h"
 
 #include <QAbstractButton>
@@ -77,9 +78,9 @@ protected:
         // Centred on the bar, clear of the icon and the close box on either side.
         const int side = m_closeBox->width() + margin;
         const QRect text = rect().adjusted(side, 0, -side, 0);
-        painter.drawText(text, Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(frame->windowTitle(), Qt::ElideRight,
-                                                          text.width()));
+        painter.drawText(
+            text, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(shownTitle(*frame), Qt::ElideRight, text.width()));
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(0, height() - 1, width(), height() - 1);
     }

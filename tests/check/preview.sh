@@ -54,6 +54,27 @@ pdffonts "$work/out/demo.pdf" | grep -q 'LiberationSans' || fail "demo: no embed
 images=$(pdfimages -list "$work/out/demo.pdf" | awk 'NR > 2 && $3 == "image"' | wc -l)
 [[ $images == 3 ]] || fail "demo: $images images, not the three pictures"
 
+# Texts Qt would read as its own ("&", "[*]", markup, "%1", tabs) are printed as the file has
+# them: on the screens, which the window draws, and in the key, the level table and the
+# warnings, which name the picture too.
+mkdir "$work/as-written"
+cp "$here/../support/as-written.txt" "$work/as-written/test.txt"
+[[ $(run --preview "$work/out/as-written.pdf" "$work/as-written") == 0 ]] ||
+    fail "as-written: $(cat "$work/stderr")"
+pdftotext -enc UTF-8 "$work/out/as-written.pdf" "$work/as-written.txt"
+python3 "$here/proofsheet.py" "$work/as-written/test.txt" "$work/as-written.txt" 1
+grep -qF 'картинка «\<b>рис</b> & %1.png» не найдена' "$work/as-written.txt" ||
+    fail "as-written: the picture's name is not in the warnings"
+# The screens' column alone; a tab's gap reads as a space.
+pdftotext -enc UTF-8 -x 0 -y 0 -W 270 -H 842 "$work/out/as-written.pdf" - | tr -s ' ' >"$work/screens.txt"
+# The title, the description, the question and its answers.
+sed -n '1,3p;8p;10p;12p;14p;16p' "$work/as-written/test.txt" | tr -s '\t ' ' ' |
+    while IFS= read -r text; do
+        grep -qxF -- "$text" "$work/screens.txt" ||
+            fail "as-written: no screen shows «$text»: $(cat "$work/screens.txt")"
+    done
+rm "$work/out/as-written.pdf"
+
 # Never written over: test.txt, a picture, any file that is not a PDF, a folder.
 echo "записи учителя" >"$work/out/notes.txt"
 mkdir "$work/out/folder.pdf"
