@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/preview.h"
 
+#include "check/visible.h"
+
 #include "platform/picture.h"
 #include "platform/printing.h"
 #include "window/form1.h"
@@ -134,7 +136,7 @@ void ProofSheet::begin(const Overview& overview) {
     m_pdf = std::make_unique<QPdfWriter>(&m_file);
     m_pdf->setResolution(resolution);
     m_pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(overview.header.title));
+    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(visibleControls(overview.header.title)));
     m_pdf->setCreator(QStringLiteral("mctest-check"));
     m_painter = std::make_unique<QPainter>(m_pdf.get());
     if (!m_painter->isActive()) {
@@ -175,12 +177,14 @@ void ProofSheet::drawHeader() {
         QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
         Qt::AlignLeft | Qt::AlignTop,
         QFontMetricsF(titleFont, m_pdf.get())
-            .elidedText(m_overview->header.title, Qt::ElideRight, width - pageTextWidth - mm(5)));
+            .elidedText(visibleControls(m_overview->header.title), Qt::ElideRight,
+                        width - pageTextWidth - mm(5)));
     const QFont pathFont = font(8);
     p.setFont(pathFont);
     p.drawText(
         QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
-        QFontMetricsF(pathFont, m_pdf.get()).elidedText(m_overview->path, Qt::ElideMiddle, width));
+        QFontMetricsF(pathFont, m_pdf.get())
+            .elidedText(visibleControls(m_overview->path), Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -194,7 +198,8 @@ void ProofSheet::drawScreen(Form1& form, double top) {
     p.setFont(captionFont);
     p.drawText(caption.adjusted(mm(1.5), 0, -mm(1.5), 0), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(captionFont, m_pdf.get())
-                   .elidedText(form.form.caption(), Qt::ElideRight, caption.width() - mm(3)));
+                   .elidedText(visibleControls(form.form.caption()), Qt::ElideRight,
+                               caption.width() - mm(3)));
 
     const QSize client = platform::clientSize(form.form);
     const double scale = mm(screenWidth) / client.width();
@@ -236,7 +241,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     const double bottom = mm(top + slotHeight - 3);
     double y = mm(top);
     p.setPen(Qt::black);
-    const auto line = [&](const QFont& f, const QString& text, bool wrap = true) {
+    const auto line = [&](const QFont& f, const QString& shown, bool wrap = true) {
+        const QString text = visibleControls(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | (wrap ? Qt::TextWordWrap : 0);
         const QRectF area(left, y, width, bottom - y);
@@ -252,7 +258,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     // desktop's highlight colour on green.
     const auto excerpt = [&](const QString& text) {
         const QFont f = font(9, false, true);
-        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()), text, width, 4))
+        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()),
+                                           visibleControls(text, LineBreaks::Kept), width, 4))
             line(f, part, false);
     };
     if (!question) {
@@ -282,7 +289,7 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
             if (isBest)
                 tail += QStringLiteral(", лучший");
             const QString text =
-                answer.shown ? answer.text : QStringLiteral("(без текста, не показан)");
+                answer.shown ? visibleControls(answer.text) : QStringLiteral("(без текста, не показан)");
             const QFontMetricsF metrics(f, m_pdf.get());
             const QString head = QStringLiteral("%1. ").arg(i + 1);
             const double room = width - metrics.horizontalAdvance(head + tail);
@@ -325,7 +332,8 @@ int ProofSheet::levelPart(double top, bool draw) {
     int started = 0;
     double y = mm(top);
     const double width = mm(pageWidth - 2 * margin);
-    const auto paragraph = [&](const QFont& f, const QString& text, double before = 0) {
+    const auto paragraph = [&](const QFont& f, const QString& shown, double before = 0) {
+        const QString text = visibleControls(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const QRectF used =
