@@ -191,7 +191,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
         {"a text so long that the picture's room leaves the program's range",
          [](const TestFolder& f) {
              f.writePicture("p.png", 100, 100);
-             f.writeTest(header + words(20000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
+             f.writeTest(header + words(16000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
          },
          {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
                          "заходит под кнопки"),
