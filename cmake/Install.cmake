@@ -24,7 +24,9 @@ foreach(size IN ITEMS 16 32 48 64 128 256)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/src/app/icons/mctest.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/test-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guide and the page of a proof sheet it shows.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/test-format.md ${PROJECT_SOURCE_DIR}/docs/proof-sheet.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The test file and its pictures only: the folder a teacher may copy to try the program.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mctest/demo

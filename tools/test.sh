@@ -9,7 +9,8 @@ cd "$root"
 bash tools/setup.sh test
 cmake --workflow --preset default
 
-# About a minute of fuzzing in all, on top of the seeds in tests/fuzz/corpus/. An input that
+# About a minute of fuzzing in all, on top of the seeds in tests/fuzz/corpus/, with inputs of
+# up to 64 KiB: large enough for a file's structure past its first blocks. An input that
 # finds a fault is left as build-fuzz/fault-<target>-*: add it to tests/fuzz/regressions/.
 cmake --preset fuzz
 cmake --build --preset fuzz
@@ -20,7 +21,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 for target in testfile picture; do
     case $target in
-        testfile) options=(-max_len=8192 -len_control=0) ;;
+        testfile) options=(-max_len=65536 -len_control=0) ;;
         picture) options=(-max_len=65536 -len_control=0 -keep_seed=1) ;;
     esac
     inputs=("build-fuzz/corpus/$target" "tests/fuzz/corpus/$target")

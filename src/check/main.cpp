@@ -5,6 +5,7 @@
 // a wrong command line.
 #include "check/checker.h"
 #include "check/preview.h"
+#include "check/visible.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ QtMessageHandler defaultHandler = nullptr;
 
 void print(std::FILE* stream, const QStringList& lines) {
     for (const QString& line : lines) {
-        std::fputs(line.toLocal8Bit().constData(), stream);
+        std::fputs(check::visibleControls(line).toLocal8Bit().constData(), stream);
         std::fputc('\n', stream);
     }
     std::fflush(stream);

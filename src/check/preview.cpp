@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/preview.h"
 
+#include "check/visible.h"
+
 #include "forms/printing.h"
 #include "picture/picture.h"
 #include "window/form1.h"
@@ -100,6 +102,9 @@ QString messageText(const Message& message) {
 } // namespace
 
 std::optional<QString> refusalToWrite(const QString& path) {
+    // A name the program could take for its test or a picture is never written.
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return QStringLiteral("%1: имя пробного листа должно кончаться на .pdf").arg(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
@@ -123,6 +128,7 @@ ProofSheet::~ProofSheet() {
 
 void ProofSheet::begin(const Overview& overview) {
     m_overview = &overview;
+    m_named = {overview.path};
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -130,7 +136,7 @@ void ProofSheet::begin(const Overview& overview) {
     m_pdf = std::make_unique<QPdfWriter>(&m_file);
     m_pdf->setResolution(resolution);
     m_pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(overview.header.title));
+    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(visibleControls(overview.header.title)));
     m_pdf->setCreator(QStringLiteral("mctest-check"));
     m_painter = std::make_unique<QPainter>(m_pdf.get());
     if (!m_painter->isActive()) {
@@ -171,12 +177,14 @@ void ProofSheet::drawHeader() {
         QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
         Qt::AlignLeft | Qt::AlignTop,
         QFontMetricsF(titleFont, m_pdf.get())
-            .elidedText(m_overview->header.title, Qt::ElideRight, width - pageTextWidth - mm(5)));
+            .elidedText(visibleControls(m_overview->header.title), Qt::ElideRight,
+                        width - pageTextWidth - mm(5)));
     const QFont pathFont = font(8);
     p.setFont(pathFont);
     p.drawText(
         QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
-        QFontMetricsF(pathFont, m_pdf.get()).elidedText(m_overview->path, Qt::ElideMiddle, width));
+        QFontMetricsF(pathFont, m_pdf.get())
+            .elidedText(visibleControls(m_overview->path), Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -190,7 +198,8 @@ void ProofSheet::drawScreen(Form1& form, double top) {
     p.setFont(captionFont);
     p.drawText(caption.adjusted(mm(1.5), 0, -mm(1.5), 0), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(captionFont, m_pdf.get())
-                   .elidedText(form.form.caption(), Qt::ElideRight, caption.width() - mm(3)));
+                   .elidedText(visibleControls(form.form.caption()), Qt::ElideRight,
+                               caption.width() - mm(3)));
 
     const QSize client = forms::clientSize(form.form);
     const double scale = mm(screenWidth) / client.width();
@@ -232,7 +241,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     const double bottom = mm(top + slotHeight - 3);
     double y = mm(top);
     p.setPen(Qt::black);
-    const auto line = [&](const QFont& f, const QString& text, bool wrap = true) {
+    const auto line = [&](const QFont& f, const QString& shown, bool wrap = true) {
+        const QString text = visibleControls(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | (wrap ? Qt::TextWordWrap : 0);
         const QRectF area(left, y, width, bottom - y);
@@ -248,7 +258,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     // desktop's highlight colour on green.
     const auto excerpt = [&](const QString& text) {
         const QFont f = font(9, false, true);
-        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()), text, width, 4))
+        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()),
+                                           visibleControls(text, LineBreaks::Kept), width, 4))
             line(f, part, false);
     };
     if (!question) {
@@ -278,7 +289,7 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
             if (isBest)
                 tail += QStringLiteral(", лучший");
             const QString text =
-                answer.shown ? answer.text : QStringLiteral("(без текста, не показан)");
+                answer.shown ? visibleControls(answer.text) : QStringLiteral("(без текста, не показан)");
             const QFontMetricsF metrics(f, m_pdf.get());
             const QString head = QStringLiteral("%1. ").arg(i + 1);
             const double room = width - metrics.horizontalAdvance(head + tail);
@@ -303,6 +314,9 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
 void ProofSheet::screen(Form1& form, const Question* question, const QList<Message>& messages) {
     if (m_failed)
         return;
+    if (question && question->picture)
+        m_named.append(picture::picturePath(QFileInfo(m_overview->path).absolutePath(),
+                                             *question->picture));
     if (m_page == 0 || m_slot == slotsPerPage)
         startPage();
     const double top = contentTop + m_slot * slotHeight;
@@ -318,7 +332,8 @@ int ProofSheet::levelPart(double top, bool draw) {
     int started = 0;
     double y = mm(top);
     const double width = mm(pageWidth - 2 * margin);
-    const auto paragraph = [&](const QFont& f, const QString& text, double before = 0) {
+    const auto paragraph = [&](const QFont& f, const QString& shown, double before = 0) {
+        const QString text = visibleControls(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const QRectF used =
@@ -386,11 +401,26 @@ void ProofSheet::end(const Overview&) {
 std::optional<QString> ProofSheet::commit() {
     if (m_painter && m_painter->isActive())
         m_painter->end();
-    if (!m_failed && m_file.commit())
+    std::optional<QString> reason;
+    if (m_failed) {
+        reason = m_file.errorString();
+        m_file.cancelWriting();
+    } else {
+        reason = m_file.commit([this](const QString& path) -> std::optional<QString> {
+            if (auto refusal = refusalToWrite(path))
+                return refusal;
+            // Names are looked up regardless of letter case, so a sheet of another case would
+            // still be read as the picture.
+            for (const QString& named : std::as_const(m_named))
+                if (QFileInfo(named).absoluteFilePath().compare(path, Qt::CaseInsensitive) == 0)
+                    return QStringLiteral("%1 называет сам тест, записать туда PDF нельзя")
+                        .arg(path);
+            return std::nullopt;
+        });
+    }
+    if (!reason)
         return std::nullopt;
-    const QString reason = m_file.errorString();
-    m_file.cancelWriting();
-    return QStringLiteral("не удалось записать %1: %2").arg(m_file.fileName(), reason);
+    return QStringLiteral("не удалось записать %1: %2").arg(m_file.path(), *reason);
 }
 
 } // namespace check

@@ -8,8 +8,8 @@
 // sheet is written; until then it is a temporary file beside it.
 
 #include "check/checker.h"
+#include "platform/savefile.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -20,8 +20,8 @@ class QPdfWriter;
 
 namespace check {
 
-// Why path must not be written over: only a missing file or a PDF may be. Nothing when it
-// may be written.
+// Why path must not be written: only a name that ends in .pdf, and of those only a missing
+// file or a PDF. Nothing when it may be written.
 std::optional<QString> refusalToWrite(const QString& path);
 
 class ProofSheet : public ScreenObserver {
@@ -49,7 +49,9 @@ private:
     // counts the pages it would start.
     int levelPart(double top, bool draw);
 
-    QSaveFile m_file;
+    platform::SaveFile m_file;
+    // The files the test names, its own and its pictures': never written over.
+    QStringList m_named;
     std::unique_ptr<QPdfWriter> m_pdf;
     std::unique_ptr<QPainter> m_painter;
     const Overview* m_overview = nullptr;

@@ -5,6 +5,7 @@
 #include "forms/fatalreport.h"
 #include "forms/fonts.h"
 #include "forms/palette.h"
+#include "forms/verbatim.h"
 #include "forms/windowframe.h"
 #include "forms/windowhints.h"
 
@@ -12,12 +13,16 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 
 #include <cmath>
 #include <map>
@@ -67,6 +72,78 @@ private:
     bool m_unloading = false;
 };
 
+// Every key and button press in the window, seen before the control it goes to and after the
+// accessibility bridge has offered the keys to a screen reader. Under the GNOME and GTK
+// themes a focused button or answer takes Enter as its own press; here Enter is the default
+// button's wherever the focus is.
+class Window::Input : public QObject {
+public:
+    explicit Input(QObject* parent) : QObject(parent) { m_clock.start(); }
+
+    CommandButton* defaultButton = nullptr;
+    std::map<const QObject*, CommandButton*> buttons;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!defaultButton || !isEnter(key->keyCombination())) {
+                if (!key->isAutoRepeat())
+                    notePress(nullptr);
+                return false;
+            }
+            // Enter held down presses once.
+            if (!key->isAutoRepeat() && takesPress(defaultButton))
+                defaultButton->click();
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto button = buttons.find(watched);
+            if (button == buttons.end() || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+                notePress(nullptr);
+                return false;
+            }
+            return !takesPress(button->second);
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool isEnter(QKeyCombination key) {
+        return key == QKeyCombination(Qt::Key_Return) || key == QKeyCombination(Qt::Key_Enter) ||
+               key == (Qt::KeypadModifier | Qt::Key_Enter);
+    }
+
+    // A second press of a button within the desktop's double-click interval, with no other
+    // key or click between, is the end of a double click or of a quick double Enter: it is
+    // not taken, so that a screen that the first press showed stays. A later press is.
+    bool takesPress(CommandButton* button) {
+        if (!button->visible() || !button->enabled()) {
+            notePress(nullptr);
+            return false;
+        }
+        const bool second =
+            button == m_lastPressed &&
+            m_clock.elapsed() - m_lastPressTime < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (!second)
+            notePress(button);
+        return !second;
+    }
+
+    void notePress(const CommandButton* button) {
+        m_lastPressed = button;
+        m_lastPressTime = m_clock.elapsed();
+    }
+
+    QElapsedTimer m_clock;
+    const CommandButton* m_lastPressed = nullptr;
+    qint64 m_lastPressTime = 0;
+};
+
 namespace {
 
 // An answer row takes a click anywhere on it, not only on its circle and text.
@@ -94,7 +171,10 @@ protected:
 Control::Control(Window& window, QWidget* widget, const QString& name)
     : m_window(window), m_widget(widget) {
     m_widget->setObjectName(name);
+    watchInput(m_widget);
 }
+
+void Control::watchInput(QWidget* widget) { widget->installEventFilter(m_window.m_input); }
 
 Control::~Control() = default;
 
@@ -151,7 +231,6 @@ void Control::setBackColor(const QColor& color) {
 Label::Label(Window& window, const QString& name)
     : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setTextFormat(Qt::PlainText);
     // The program may give the text the focus, for a screen reader to read it; it is no Tab
     // stop.
     m_label->setFocusPolicy(Qt::ClickFocus);
@@ -160,7 +239,7 @@ Label::Label(Window& window, const QString& name)
 QString Label::caption() const { return m_label->text(); }
 
 void Label::setCaption(const QString& caption) {
-    m_label->setText(caption);
+    setVerbatimText(*m_label, caption);
     if (m_autoSize)
         fitToText();
 }
@@ -225,6 +304,7 @@ void Image::renew() {
     label->setPalette(m_label->palette());
     label->setAutoFillBackground(m_label->autoFillBackground());
     label->stackUnder(m_label);
+    watchInput(label);
     label->setVisible(!m_label->isHidden());
     delete m_label;
     m_label = label;
@@ -278,8 +358,13 @@ OptionButton::OptionButton(Window& window, const QString& name)
     window.optionGroup()->addButton(m_button);
 }
 
-QString OptionButton::caption() const { return m_button->text(); }
-void OptionButton::setCaption(const QString& caption) { m_button->setText(caption); }
+QString OptionButton::caption() const { return m_caption; }
+
+void OptionButton::setCaption(const QString& caption) {
+    m_caption = caption;
+    setVerbatimText(*m_button, caption);
+}
+
 bool OptionButton::value() const { return m_button->isChecked(); }
 
 void OptionButton::setValue(bool value) {
@@ -314,10 +399,15 @@ CommandButton::CommandButton(Window& window, const QString& name)
     : Control(window, new QPushButton(window.widget()), name),
       m_button(static_cast<QPushButton*>(m_widget)) {
     m_button->setAutoDefault(false);
+    window.m_input->buttons[m_button] = this;
 }
 
-QString CommandButton::caption() const { return m_button->text(); }
-void CommandButton::setCaption(const QString& caption) { m_button->setText(caption); }
+QString CommandButton::caption() const { return m_caption; }
+
+void CommandButton::setCaption(const QString& caption) {
+    m_caption = caption;
+    setVerbatimText(*m_button, caption);
+}
 
 void CommandButton::onClick(std::function<void()> handler) {
     QObject::connect(m_button, &QPushButton::clicked, m_button,
@@ -329,11 +419,20 @@ void CommandButton::click() {
         m_button->click();
 }
 
+void CommandButton::setDefault(bool isDefault) {
+    if (isDefault)
+        m_window.m_input->defaultButton = this;
+    else if (m_window.m_input->defaultButton == this)
+        m_window.m_input->defaultButton = nullptr;
+}
+
 // Window
 
 Window::Window(const QString& name, int clientWidthTwips, int clientHeightTwips)
-    : m_widget(std::make_unique<Widget>()), m_optionGroup(new QButtonGroup(m_widget.get())) {
+    : m_widget(std::make_unique<Widget>()), m_optionGroup(new QButtonGroup(m_widget.get())),
+      m_input(new Input(m_widget.get())) {
     exposeWindowsAsFrames();
+    m_widget->installEventFilter(m_input);
     m_widget->setObjectName(name);
     m_widget->setFixedSize(toPixels(clientWidthTwips), toPixels(clientHeightTwips));
     m_optionGroup->setExclusive(true);
@@ -348,10 +447,7 @@ QString Window::caption() const { return m_caption; }
 
 void Window::setCaption(const QString& caption) {
     m_caption = caption;
-    // Qt takes "[*]" in a title for its "document modified" mark and shows "[*][*]" as "[*]".
-    QString title = caption;
-    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-    m_widget->setWindowTitle(title);
+    setVerbatimTitle(*m_widget, caption);
 }
 
 void Window::setBackColor(const QColor& color) {

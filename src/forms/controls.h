@@ -80,6 +80,8 @@ public:
 protected:
     Control(Window& window, QWidget* widget, const QString& name);
     virtual void resized() {}
+    // Lets the window see the user's presses on widget before it does.
+    void watchInput(QWidget* widget);
 
     Window& m_window;
     QWidget* m_widget;
@@ -137,6 +139,7 @@ class OptionButton : public Control {
 public:
     OptionButton(Window& window, const QString& name);
 
+    // As given, and shown so: an "&" in it is no shortcut key.
     QString caption() const;
     void setCaption(const QString& caption);
     bool value() const;
@@ -151,6 +154,7 @@ public:
 
 private:
     QRadioButton* m_button;
+    QString m_caption;
 };
 
 class CommandButton : public Control {
@@ -162,9 +166,15 @@ public:
     void onClick(std::function<void()> handler);
     // Acts as a user's click: ignored while hidden or disabled.
     void click();
+    // The default button takes Enter, of the main keyboard and of the keypad, wherever the
+    // focus is in its window: on an answer, on another button, under every desktop's theme.
+    // Unlike a dialog's default button, it takes Enter from a focused other button too, so
+    // that Enter never presses "Выход" in the middle of a test.
+    void setDefault(bool isDefault);
 
 private:
     QPushButton* m_button;
+    QString m_caption;
 };
 
 class Window {
@@ -207,12 +217,16 @@ public:
     QButtonGroup* optionGroup() const { return m_optionGroup; }
 
 private:
+    friend class Control;
+    friend class CommandButton;
     class Widget;
+    class Input;
     // The title bar of our own around m_widget where the desktop draws none. Declared first,
     // so that it goes after m_widget, its child.
     std::unique_ptr<QWidget> m_frame;
     std::unique_ptr<Widget> m_widget;
     QButtonGroup* m_optionGroup;
+    Input* m_input;
     ScaleMode m_scaleMode = ScaleMode::Twip;
     QString m_caption;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/fatalreport.h"
 
+#include "forms/verbatim.h"
 #include "platform/failure.h"
 
 #include <QApplication>
@@ -44,8 +45,13 @@ void reportFatal(const QString& message) {
     std::fputs(message.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QStringLiteral("Программа тестирования"), message);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // As QMessageBox::critical, which would take a quoted line that looks like HTML for HTML.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Программа тестирования"), QString(),
+                        QMessageBox::Ok);
+        setVerbatimText(box, message);
+        box.exec();
+    }
     QCoreApplication::exit(EXIT_FAILURE);
 }
 

@@ -2,6 +2,7 @@
 #include "forms/windowframe.h"
 
 #include "forms/fonts.h"
+#include "forms/verbatim.h"
 #include "forms/windowhints.h"
 
 #include <QAbstractButton>
@@ -78,9 +79,9 @@ protected:
         // Centred on the bar, clear of the icon and the close box on either side.
         const int side = m_closeBox->width() + margin;
         const QRect text = rect().adjusted(side, 0, -side, 0);
-        painter.drawText(text, Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(frame->windowTitle(), Qt::ElideRight,
-                                                          text.width()));
+        painter.drawText(
+            text, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(shownTitle(*frame), Qt::ElideRight, text.width()));
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(0, height() - 1, width(), height() - 1);
     }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,16 +19,40 @@ QString joined(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
+// A folder's names by their case-folded form, the first in sorted order for each, kept while
+// the folder is unchanged: a test with many missing pictures in a folder of thousands of files
+// would otherwise list it at every question.
+const QHash<QString, QString>& foldedNames(const QString& dir) {
+    struct Listing {
+        timespec changed{};
+        QHash<QString, QString> names;
+    };
+    static QHash<QString, Listing> listings;
+    struct stat info {};
+    const bool found = ::stat(QFile::encodeName(dir).constData(), &info) == 0;
+    Listing& listing = listings[dir];
+    if (found && listing.changed.tv_sec == info.st_mtim.tv_sec &&
+        listing.changed.tv_nsec == info.st_mtim.tv_nsec && !listing.names.isEmpty())
+        return listing.names;
+    listing.changed = found ? info.st_mtim : timespec{};
+    listing.names.clear();
+    const QStringList entries = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        const QString folded = entry.toCaseFolded();
+        if (!listing.names.contains(folded))
+            listing.names.insert(folded, entry);
+    }
+    return listing.names;
+}
+
 QString matchComponent(const QString& dir, const QString& name) {
     const QString exact = joined(dir, name);
     if (QFileInfo::exists(exact))
         return exact;
-    const QStringList entries = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return joined(dir, entry);
-    return exact;
+    const QHash<QString, QString>& names = foldedNames(dir);
+    const auto entry = names.constFind(name.toCaseFolded());
+    return entry == names.cend() ? exact : joined(dir, *entry);
 }
 
 QString matchPath(const QString& dir, const QStringList& components) {

@@ -61,8 +61,5 @@ void Form1::connectEvents() {
             form.onKey(modifier | key, [this, k] { Option(k).click(); });
     }
     // Enter presses Ok wherever the focus is, whenever Ok is enabled.
-    for (const QKeyCombination key :
-         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
-          Qt::KeypadModifier | Qt::Key_Enter})
-        form.onKey(key, [this] { Command1.click(); });
+    Command1.setDefault(true);
 }

@@ -23,10 +23,19 @@ QString quoted(const QString& line) {
     return line.left(cut) + QStringLiteral("…");
 }
 
+// Raised at the line that makes text, what the file calls it, longer than any screen shows.
+void checkLength(const LineSource& lines, const QString& text, const QString& what) {
+    if (text.size() > maxTextLength)
+        lines.fail(QStringLiteral("%1 длиннее %2 знаков: столько не покажет ни один экран")
+                       .arg(what)
+                       .arg(maxTextLength));
+}
+
 // Reads lines into an accumulator, each followed by separator, until a line that starts with
 // one of the stop markers; that line is left in curLine and not taken.
 QString accumulate(LineSource& lines, const QString& separator,
-                   std::initializer_list<const QString*> stops, const QString& expected) {
+                   std::initializer_list<const QString*> stops, const QString& expected,
+                   const QString& what) {
     const QString& curLine = lines.curLine();
     QString text;
     for (;;) {
@@ -35,6 +44,7 @@ QString accumulate(LineSource& lines, const QString& separator,
             if (startsWith(curLine, *stop))
                 return text;
         text += curLine;
+        checkLength(lines, text, what);
         text += separator;
     }
 }
@@ -43,13 +53,15 @@ QString accumulate(LineSource& lines, const QString& separator,
 
 QString title(LineSource& lines) {
     lines.readLine(QStringLiteral("первая строка с названием теста"));
+    checkLength(lines, lines.curLine(), QStringLiteral("название теста"));
     return lines.curLine();
 }
 
 QString description(LineSource& lines) {
     return accumulate(lines, QStringLiteral("\r\n"), {&endMarker},
                       QStringLiteral("строка описания теста или строка «.», которая его "
-                                     "завершает"));
+                                     "завершает"),
+                      QStringLiteral("описание теста"));
 }
 
 int levels(LineSource& lines, std::array<QString, maxLevels>& text,
@@ -64,6 +76,7 @@ int levels(LineSource& lines, std::array<QString, maxLevels>& text,
                 lines.fail(QStringLiteral("пятый уровень, а их может быть не больше четырёх; "
                                           "ожидалась строка «.», которая завершает таблицу "
                                           "уровней"));
+            checkLength(lines, curLine, QStringLiteral("текст уровня"));
             text[index] = curLine;
             lines.readLine(QStringLiteral("строка с минимальным баллом уровня"));
             const auto value = toInt16(curLine);
@@ -85,7 +98,8 @@ QuestionBlock questionBlock(LineSource& lines) {
     QuestionBlock block;
     block.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &pictureMarker},
                             QStringLiteral("текст вопроса, строка «.» или строка «\\» с именем "
-                                           "картинки"));
+                                           "картинки"),
+                            QStringLiteral("текст вопроса"));
     if (startsWith(curLine, pictureMarker)) {
         block.picture = curLine.mid(1);
         block.pictureLine = lines.lineNumber();
@@ -94,7 +108,8 @@ QuestionBlock questionBlock(LineSource& lines) {
         Answer answer;
         answer.text = accumulate(lines, QStringLiteral(" "), {&endMarker, &answerMarker},
                                  QStringLiteral("текст ответа или строка баллов: «,» или «.» и "
-                                                "цифра"));
+                                                "цифра"),
+                                 QStringLiteral("текст ответа"));
         const QChar digit = curLine.size() > 1 ? curLine[1] : QChar();
         if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
             lines.fail(QStringLiteral("в строке баллов за «%1» должна стоять цифра от 0 до 9, "

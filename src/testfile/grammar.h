@@ -22,6 +22,11 @@ namespace testfile {
 
 inline constexpr int maxLevels = 4;
 inline constexpr int maxAnswers = 4;
+// The longest text a title, description, question, answer or level may have, in characters:
+// a hundred times what the window can show at once, and short enough to be laid out in a
+// fraction of a second. A longer text is a fault at the line that passes the bound, so that
+// no student starts a test whose screen cannot be drawn.
+inline constexpr qsizetype maxTextLength = 100'000;
 
 // The title: the first line, taken whole.
 QString title(LineSource& lines);

@@ -3,6 +3,7 @@
 // form editors read, the code page of real Russian text, and the fault of a faulty file.
 
 #include "check/checker.h"
+#include "check/visible.h"
 #include "runningtest.h"
 #include "testsupport.h"
 
@@ -196,7 +197,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
         {"a text so long that the picture's room leaves the program's range",
          [](const TestFolder& f) {
              f.writePicture("p.png", 100, 100);
-             f.writeTest(header + words(20000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
+             f.writeTest(header + words(16000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
          },
          {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
                          "заходит под кнопки"),
@@ -500,4 +501,23 @@ TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
                           QStringLiteral("даже наименьшая сумма, 36000, больше 32767: на "
                                          "вопросе 3641 ") +
                           stop + QStringLiteral(" у любого ученика, итога не увидит никто")});
+}
+
+// Every control character but the tab is shown; printable text, Cyrillic and the no-break
+// space (U+00A0, just past the C1 block) stand as they are.
+TEST(Check, ControlCharactersAreShownAsSigns) {
+    const struct {
+        QString text;
+        check::LineBreaks lineBreaks;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Тест\x1b[31m\tА"), check::LineBreaks::Shown, QStringLiteral("Тест^[[31m\tА")},
+        {QStringLiteral("a\x01\x1f\x7f"), check::LineBreaks::Shown, QStringLiteral("a^A^_^?")},
+        {QStringLiteral("a\r\nb"), check::LineBreaks::Shown, QStringLiteral("a^M^Jb")},
+        {QStringLiteral("a\r\nb\x07"), check::LineBreaks::Kept, QStringLiteral("a\r\nb^G")},
+        {QStringLiteral("\u0080\u009b\u009f\u00a0ё"), check::LineBreaks::Shown,
+         QStringLiteral("<U+0080><U+009B><U+009F>\u00a0ё")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(check::visibleControls(c.text, c.lineBreaks), c.shown);
 }

@@ -45,6 +45,25 @@ mkdir "$work/empty"
 [[ $(cat "$work/err") == "$work/empty/test.txt: ошибка: не найден файл теста" ]] ||
     fail "no test file: $(cat "$work/err")"
 
+# Control characters of the test's own, in its title, a level text and a picture name, reach
+# the terminal as visible signs, never as the bytes that would drive it; so does a faulty
+# file's own line on stderr. In the proof sheet too.
+mkdir "$work/controls"
+printf 'Тест \033]0;чужой заголовок\a\r\nОписание\r\n.\r\nОтлично\033[31m\r\n0\r\n.\r\nВопрос?\r\n\\рис\302\233.png\r\nА\r\n.1\r\n' \
+    >"$work/controls/test.txt"
+[[ $(run "$work/controls") == 0 ]] || fail "controls: status: $(cat "$work/err")"
+grep -qx 'Название: Тест ^\[\]0;чужой заголовок^G' "$work/out" || fail "controls: $(cat -v "$work/out")"
+grep -q '^Уровень 1: «Отлично^\[\[31m» от 0$' "$work/out" || fail "controls: $(cat -v "$work/out")"
+grep -q 'картинка «\\рис<U+009B>.png» не найдена' "$work/out" || fail "controls: $(cat -v "$work/out")"
+! LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' "$work/out" "$work/err" ||
+    fail "controls: control bytes on the terminal: $(cat -v "$work/out")"
+[[ $(run --preview "$work/controls.pdf" "$work/controls") == 0 ]] || fail "controls: preview"
+pdftotext -enc UTF-8 "$work/controls.pdf" - | grep -q 'Отлично^\[\[31m' ||
+    fail "controls: the sheet draws the level text otherwise"
+printf 'Тест\r\n.\r\nОтлично\r\n5\033[2J\r\n.\r\n' >"$work/controls/test.txt"
+[[ $(run "$work/controls") == 1 ]] || fail "controls, faulty: status"
+grep -q '«5^\[\[2J»' "$work/err" || fail "controls, faulty: $(cat -v "$work/err")"
+
 # A wrong command line: status 2 and the usage.
 [[ $(run "$work/nothing-here") == 2 ]] || fail "missing folder: status"
 grep -q 'нет такой папки' "$work/err" || fail "missing folder: $(cat "$work/err")"

@@ -139,13 +139,16 @@ diff <(LC_ALL=C sort <<<"$main_files") <(listing "$main" | LC_ALL=C sort) >&2 ||
 diff <(LC_ALL=C sort <<<"$demo_files") <(listing "$demo" | LC_ALL=C sort) >&2 ||
     fail "$demo's files differ from the expected (- expected, + packaged)"
 
-# Hardening: every compilation with the stack protector and fortified functions, the
+# Hardening: every compilation with the stack protector, stack clash and control-flow
+# protection and fortified functions, the
 # programs linked with full RELRO as position-independent executables, stripped, their
 # symbols in the -dbgsym package under their build ids.
 compiles=$(grep -E '/usr/bin/c\+\+ .* -o [^ ]+\.o -c ' "$out/one/build.log")
 [[ -n $compiles ]] || fail "no compilations in the build log"
 ! grep -v -e '-fstack-protector-strong' <<<"$compiles" >&2 || fail "no stack protector"
 ! grep -v -e '-D_FORTIFY_SOURCE=2' <<<"$compiles" >&2 || fail "no fortified functions"
+! grep -v -e '-fstack-clash-protection' <<<"$compiles" >&2 || fail "no stack clash protection"
+! grep -v -e '-fcf-protection' <<<"$compiles" >&2 || fail "no control-flow protection"
 debug_files=$(listing "$dbgsym")
 for program in mctest mctest-check; do
     binary=$root/usr/bin/$program

@@ -54,6 +54,27 @@ pdffonts "$work/out/demo.pdf" | grep -q 'LiberationSans' || fail "demo: no embed
 images=$(pdfimages -list "$work/out/demo.pdf" | awk 'NR > 2 && $3 == "image"' | wc -l)
 [[ $images == 3 ]] || fail "demo: $images images, not the three pictures"
 
+# Texts Qt would read as its own ("&", "[*]", markup, "%1", tabs) are printed as the file has
+# them: on the screens, which the window draws, and in the key, the level table and the
+# warnings, which name the picture too.
+mkdir "$work/as-written"
+cp "$here/../support/as-written.txt" "$work/as-written/test.txt"
+[[ $(run --preview "$work/out/as-written.pdf" "$work/as-written") == 0 ]] ||
+    fail "as-written: $(cat "$work/stderr")"
+pdftotext -enc UTF-8 "$work/out/as-written.pdf" "$work/as-written.txt"
+python3 "$here/proofsheet.py" "$work/as-written/test.txt" "$work/as-written.txt" 1
+grep -qF 'картинка «\<b>рис</b> & %1.png» не найдена' "$work/as-written.txt" ||
+    fail "as-written: the picture's name is not in the warnings"
+# The screens' column alone; a tab's gap reads as a space.
+pdftotext -enc UTF-8 -x 0 -y 0 -W 270 -H 842 "$work/out/as-written.pdf" - | tr -s ' ' >"$work/screens.txt"
+# The title, the description, the question and its answers.
+sed -n '1,3p;8p;10p;12p;14p;16p' "$work/as-written/test.txt" | tr -s '\t ' ' ' |
+    while IFS= read -r text; do
+        grep -qxF -- "$text" "$work/screens.txt" ||
+            fail "as-written: no screen shows «$text»: $(cat "$work/screens.txt")"
+    done
+rm "$work/out/as-written.pdf"
+
 # Never written over: test.txt, a picture, any file that is not a PDF, a folder.
 echo "записи учителя" >"$work/out/notes.txt"
 mkdir "$work/out/folder.pdf"
@@ -67,10 +88,36 @@ done
 [[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "a refused target changed the demo"
 [[ $(snapshot "$work/out") == "$out_before" ]] || fail "a refused target changed out/"
 
-# A PDF is replaced.
-printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.pdf"
-[[ $(run --preview "$work/out/old.pdf" "$work/demo") == 0 ]] || fail "old PDF: status"
-pdfinfo "$work/out/old.pdf" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
+# Only a name that ends in .pdf, in any case, is written: not one the program would read as
+# its test (the test file of another case beside it), nor a new file of another kind.
+for target in "$work/demo/TEST.TXT" "$work/out/sheet.pdf.txt" "$work/out/sheet"; do
+    [[ $(run --preview "$target" "$work/demo") == 2 ]] || fail "$target: status"
+    grep -qx "mctest-check: $target: имя пробного листа должно кончаться на .pdf" "$work/stderr" ||
+        fail "$target: $(cat "$work/stderr")"
+done
+[[ $(snapshot "$work/demo") == "$demo_before" ]] || fail "a refused name changed the demo"
+[[ $(snapshot "$work/out") == "$out_before" ]] || fail "a refused name changed out/"
+
+# A PDF is replaced, whatever the case of its suffix.
+printf '%%PDF-1.4 an old sheet\n' >"$work/out/old.PDF"
+[[ $(run --preview "$work/out/old.PDF" "$work/demo") == 0 ]] || fail "old PDF: status"
+pdfinfo "$work/out/old.PDF" >/dev/null 2>&1 || fail "old PDF: not replaced by a sheet"
+
+# A folder that takes no new file: the reason in Russian words, not the C library's English.
+[[ $(run --preview /sys/sheet.pdf "$work/demo") == 1 ]] || fail "/sys: status"
+grep -qx 'mctest-check: не удалось записать /sys/sheet.pdf: [^A-Za-z]*' "$work/stderr" ||
+    fail "/sys: $(cat "$work/stderr")"
+
+# A file the test names as a picture, missing or not, in any letter case, is never written:
+# the program would read the sheet as that picture.
+mkdir "$work/names"
+printf 'Тест\r\nОписание\r\n.\r\nДа\r\n0\r\n.\r\nВопрос?\r\n\\Рисунки\\Лист.pdf\r\nА\r\n.1\r\n' \
+    >"$work/names/test.txt"
+mkdir "$work/names/рисунки"
+names_before=$(snapshot "$work/names")
+[[ $(run --preview "$work/names/рисунки/ЛИСТ.PDF" "$work/names") == 1 ]] || fail "named: status"
+grep -q 'называет сам тест' "$work/stderr" || fail "named: $(cat "$work/stderr")"
+[[ $(snapshot "$work/names") == "$names_before" ]] || fail "named: the folder holds $(ls -AR "$work/names")"
 
 # A file the program refuses: its fault, status 1, and no PDF, nor anything else.
 mkdir "$work/faulty"

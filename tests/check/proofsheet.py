@@ -100,6 +100,7 @@ def main():
             line = f"{index}. {shown} — {points_text(points)}"
             if answer and points == best:
                 line += ", лучший"
+            line = " ".join(line.split())
             found = part.find(line, at)
             if found < 0:
                 fail(f"question {number}: no key line «{line}» in order in: {part[at:]}")

@@ -187,9 +187,24 @@ e2e_begin() {
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI \
         QT_ACCESSIBILITY NO_AT_BRIDGE
+    e2e_desktop "${E2E_DESKTOP:-none}"
     e2e_pick_python
     e2e_start_x
     e2e_start_bus
+}
+
+# The program as a desktop session starts it, by the variables Qt reads to choose its platform
+# theme (and with it the keys a focused button takes): none, GNOME, XFCE, KDE, or gtk3 (Qt's
+# GTK theme asked for by name, as users of other desktops set it).
+e2e_desktop() {
+    unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION \
+        KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+    case $1 in
+        none) ;;
+        GNOME | XFCE | KDE) export XDG_CURRENT_DESKTOP=$1 ;;
+        gtk3) export QT_QPA_PLATFORMTHEME=gtk3 ;;
+        *) e2e_fail "unknown desktop '$1'" ;;
+    esac
 }
 
 # Writes a test file from UTF-8 text on stdin, with CR LF line ends, in the encoding given
@@ -251,9 +266,10 @@ e2e_wait_title() {
     e2e_poll e2e_title_is "$1" || e2e_fail "title is '$(e2e_title)', expected '$1'"
 }
 
-# A left click at client-relative pixel x=$1, y=$2 of WIN.
+# A left click at client-relative pixel x=$1, y=$2 of WIN; $3 clicks 120 ms apart (2: a
+# double click).
 e2e_click() {
-    timeout 10 xdotool mousemove --window "$WIN" "$1" "$2" click 1 ||
+    timeout 10 xdotool mousemove --window "$WIN" "$1" "$2" click --repeat "${3:-1}" --delay 120 1 ||
         e2e_fail "could not click at $1,$2"
 }
 

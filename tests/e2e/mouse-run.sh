@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A whole test taken with the mouse: every screen in turn, Ok held back until an answer is
-# chosen, a changed mind, a picture, and the total and verdict of the answers clicked.
+# chosen, a changed mind, a picture, a double click at the last question, and the total and
+# verdict of the answers clicked.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_geography_test WINDOWS-1251
@@ -58,7 +59,9 @@ click_disabled_ok
 choose 1 "$under_text" 'Волга '
 choose 3 "$under_text" 'Нил '
 e2e_expect_no_control 'radio button' 'Волга ' checked
-e2e_click "${E2E_OK[@]}"
+# A double click on "Дальше": the result shows, and its own Ok is not pressed by the second
+# click.
+e2e_click "${E2E_OK[@]}" 2
 
 # 3 + 2 + 4 points reach the first level's minimum of 9 exactly.
 e2e_wait_title 'Результат'

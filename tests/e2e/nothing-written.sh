@@ -26,6 +26,8 @@ for question in 1 2 3 4 5 6; do
     e2e_keys Return
 done
 e2e_wait_title 'Результат'
+# A press right after the last one would be taken as its double.
+sleep 0.6
 e2e_keys Return
 e2e_expect_exit 0
 

@@ -48,4 +48,18 @@ e2e_write_test WINDOWS-1251 "$TESTDIR/test.txt" <<'EOF'
 EOF
 expect_refusal 'строка 14'
 
+# The box shows its text as written, though a folder's name and a quoted line look like HTML.
+TESTDIR="$WORK/<b>тесты & %1 [*]"
+mkdir "$TESTDIR"
+e2e_write_test WINDOWS-1251 "$TESTDIR/test.txt" <<'EOF'
+Тест
+.
+.
+Вопрос?
+.
+Да
+.<b>x</b> & [*] %1
+EOF
+expect_refusal 'а строка такая: «.<b>x</b> & [*] %1»'
+
 echo "e2e startup-errors: passed"

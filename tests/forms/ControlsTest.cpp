@@ -5,6 +5,7 @@
 #include "forms/controls.h"
 
 #include "forms/fatalreport.h"
+#include "forms/windowframe.h"
 #include "testsupport.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -143,9 +145,8 @@ TEST(Controls, HiddenOrDisabledControlsTakeNoInput) {
                     panel.mouseClick(panel.command);
                 }
             };
-            for (forms::Control* control :
-                 {static_cast<forms::Control*>(panel.options[1].get()),
-                  static_cast<forms::Control*>(&panel.command)}) {
+            for (forms::Control* control : {static_cast<forms::Control*>(panel.options[1].get()),
+                                            static_cast<forms::Control*>(&panel.command)}) {
                 if (off == Off::Hidden)
                     control->setVisible(false);
                 else
@@ -272,6 +273,33 @@ TEST(Controls, TheWindowsCaptionIsShownAsItStands) {
         // What the window system is given, and what assistive technology reads.
         EXPECT_EQ(widget->windowHandle()->title(), caption);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), caption);
+    }
+}
+
+TEST(Controls, OurOwnTitleBarPaintsTheCaptionAsItStands) {
+    // Made first, so that it goes last, after the window it holds, as in Window.
+    std::unique_ptr<QWidget> frame;
+    Panel panel;
+    frame = forms::frameWindow(panel.window.widget());
+    auto* bar = frame->findChild<QWidget*>(QStringLiteral("TitleBar"));
+    ASSERT_NE(bar, nullptr);
+    // Between the icon and the close box, above the bar's bottom line.
+    const QRect middle = QRect(QPoint(), bar->size()).adjusted(40, 0, -40, -1);
+    for (const QString& caption : {QStringLiteral("Тест [*] & проба"), QStringLiteral("[*][*]"),
+                                   QStringLiteral("R&D"), QStringLiteral("<b>Тест</b> %1")}) {
+        panel.window.setCaption(caption);
+        const QImage painted = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The caption drawn in the bar's bold font, centred on it.
+        QImage expected(painted.size(), QImage::Format_RGB32);
+        expected.fill(bar->palette().color(QPalette::Window));
+        QPainter painter(&expected);
+        QFont font = bar->font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(bar->palette().color(QPalette::WindowText));
+        painter.drawText(QRect(QPoint(), bar->size()), Qt::AlignCenter, caption);
+        painter.end();
+        EXPECT_TRUE(painted.copy(middle) == expected.copy(middle)) << caption.toStdString();
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the fuzz targets' seed corpora: small test files that walk every branch of the
-# grammar, and small pictures in each format Qt's plugins read. Run once; the seeds are kept.
+# grammar, and small pictures in each format the loader reads, its own decoders' and Qt's. Run once; the seeds are kept.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tests="$here/corpus/testfile"
@@ -116,3 +116,6 @@ cat > vector.svg <<'SVG'
 <rect width="40" height="20" fill="#2a6"/><circle cx="10" cy="10" r="6" fill="#fd0"/>
 <text x="20" y="15" font-size="10">Я</text></svg>
 SVG
+gzip -9n -c vector.svg >vector.svgz
+"$im" -size 9x7 gradient: -monochrome xbm:bitmap.xbm
+"$im" -size 9x7 gradient:red-blue mng:motion.mng

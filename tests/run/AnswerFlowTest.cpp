@@ -80,6 +80,7 @@ TEST(AnswerFlow, AWholeRunAddsTheChosenPointsAndShowsTheResult) {
     for (int i = 1; i <= 4; ++i)
         EXPECT_FALSE(form.Option(i).visible());
 
+    run.pause();
     run.clickOk();
     EXPECT_FALSE(form.form.widget()->isVisible());
     EXPECT_TRUE(run.reports().isEmpty());
@@ -289,6 +290,7 @@ TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QString(), false);
     EXPECT_TRUE(form.form.widget()->isVisible());
+    run.pause();
     run.press(Qt::Key_Return);
     EXPECT_FALSE(form.form.widget()->isVisible());
 }
@@ -341,4 +343,60 @@ TEST(AnswerFlow, EachNewTextTakesTheFocusAndExitNeverDoes) {
     EXPECT_TRUE(form.form.widget()->isVisible());
     run.press(Qt::Key_Return);
     EXPECT_FALSE(form.form.widget()->isVisible());
+}
+
+// At the last question, a double click on "Дальше" or Enter twice as fast shows the result
+// and leaves it on screen; a press after the double-click interval ends the test.
+TEST(AnswerFlow, ADoublePressAtTheLastQuestionLeavesTheResult) {
+    const QString lastQuestion = QStringLiteral("Тест\nОписание\n.\nДа\n0\n.\nВопрос?\n.\nА\n.4\n");
+    const struct {
+        const char* name;
+        std::function<void(RunningTest&)> doublePress;
+    } cases[] = {
+        {"double click",
+         [](RunningTest& run) {
+             QWidget* window = run.form().form.widget();
+             QWidget* ok = run.form().Command1.widget();
+             QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                ok->mapTo(window, ok->rect().center()));
+         }},
+        {"two clicks", [](RunningTest& run) { run.clickOk(), run.clickOk(); }},
+        {"two Returns", [](RunningTest& run) { run.press(Qt::Key_Return), run.press(Qt::Key_Return); }},
+        {"keypad Enter, then a click",
+         [](RunningTest& run) { run.press(Qt::Key_Enter, Qt::KeypadModifier), run.clickOk(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningTest run(lastQuestion);
+        ASSERT_TRUE(run.started());
+        Form1& form = run.form();
+        run.clickOk();
+        run.choose(1);
+        c.doublePress(run);
+        EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
+        EXPECT_EQ(form.Label1.caption(), resultText(4, QStringLiteral("Да")));
+        EXPECT_TRUE(form.form.widget()->isVisible());
+        run.pause();
+        run.press(Qt::Key_Return);
+        EXPECT_FALSE(form.form.widget()->isVisible());
+    }
+}
+
+// Only a press that follows a press of the same button is held back: a student quick with the
+// keys goes on at once after choosing, and Ok on the intro is pressed as it shows.
+TEST(AnswerFlow, QuickPressesWithAChoiceBetweenAreEachTaken) {
+    RunningTest run(threeQuestions);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    run.press(Qt::Key_Return);
+    run.press(Qt::Key_2);
+    run.press(Qt::Key_Return);
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  2"));
+    run.choose(1);
+    run.clickOk();
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  3"));
+    run.press(Qt::Key_1);
+    run.clickOk();
+    EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
+    EXPECT_EQ(form.sumPoints, 8);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runningtest.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +34,10 @@ void RunningTest::click(const forms::Control& control) {
     QWidget* window = m_form->form.widget();
     const QPoint centre = widget->mapTo(window, widget->rect().center());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+void RunningTest::pause() {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
 }
 
 void RunningTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -33,6 +33,9 @@ public:
     void choose(int k) { click(m_form->Option(k)); }
     // A key press on the window, wherever the focus is.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Waits out the desktop's double-click interval, so that the next press of the button
+    // pressed last is a press of its own rather than the end of a double click.
+    void pause();
 
 private:
     void start();

@@ -61,7 +61,21 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
         {"empty", QByteArray(), QStringLiteral("строка 1"), QStringLiteral("названием теста")},
         {"only a title", QByteArray("Test\r\n"), QStringLiteral("строка 2"),
          QStringLiteral("описания")},
-        {"a 10 MB single line", huge, QStringLiteral("строка 2"), QStringLiteral("описания")},
+        {"a 10 MB single line", huge, QStringLiteral("строка 1"),
+         QStringLiteral("название теста длиннее 100000 знаков")},
+        // Texts past 100 000 characters, at the line that passes the bound.
+        {"a description that passes the bound on its third line",
+         "T\r\n" + QByteArray(50000, 'x') + "\r\n" + QByteArray(49990, 'x') + "\r\n" +
+             QByteArray(20, 'x') + "\r\n.\r\n",
+         QStringLiteral("строка 4"), QStringLiteral("описание теста длиннее 100000 знаков")},
+        {"a level text one character too long", "T\r\n.\r\n" + QByteArray(100001, 'x') + "\r\n0\r\n.\r\n",
+         QStringLiteral("строка 3"), QStringLiteral("текст уровня длиннее 100000 знаков")},
+        {"a question of 40 MB", "T\r\n.\r\n.\r\n" + QByteArray(4 * tenMegabytes, 'x') + "\r\n.\r\nA\r\n.1\r\n",
+         QStringLiteral("строка 4"), QStringLiteral("текст вопроса длиннее 100000 знаков")},
+        {"an answer one character too long over two lines",
+         "T\r\n.\r\n.\r\nQ\r\n.\r\n" + QByteArray(60000, 'x') + "\r\n" + QByteArray(40000, 'x') +
+             "\r\n.1\r\n",
+         QStringLiteral("строка 7"), QStringLiteral("текст ответа длиннее 100000 знаков")},
         {"a 10 MB line where a number belongs", "T\r\n.\r\nLevel\r\n" + huge + "\r\n.\r\n",
          QStringLiteral("строка 4"), QStringLiteral("минимальный балл")},
         {"a 10 MB line where points belong", "T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n," + huge + "\r\n",
@@ -79,6 +93,19 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
         // A line quoted in the report is cut short: an error box cannot show 10 MB.
         EXPECT_LT(report.size(), 1000) << c.name;
     }
+}
+
+// A text right at the bound of 100 000 characters, a question over two lines with the space
+// that joins them, is taken and shown whole.
+TEST(HostileFiles, ATextOfExactlyTheBoundIsShown) {
+    RunningTest run("T\nD\n.\nL\n0\n.\n" + QString(50000, QLatin1Char('x')) + "\n" +
+                    QString(49999, QLatin1Char('y')) + "\n.\nA\n.1\n");
+    ASSERT_TRUE(run.started()) << run.reports().value(0).left(300).toStdString();
+    run.clickOk();
+    // Each line of a question is followed by a space, the last one too.
+    EXPECT_EQ(run.form().Label1.caption(),
+              QString(50000, QLatin1Char('x')) + " " + QString(49999, QLatin1Char('y')) + " ");
+    EXPECT_EQ(run.form().form.caption(), QStringLiteral("Вопрос  1"));
 }
 
 TEST(HostileFiles, SoundTestsInOddBytesAreShownAndRunToTheEnd) {

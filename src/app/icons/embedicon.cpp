@@ -2,7 +2,8 @@
 // Build tool: turns the icon's PNG files into a C++ header of raw pixels, so that the program
 // shows its icon without loading an image decoder at start-up.
 //   mctest_embedicon OUTPUT.h ICON.png...
-#include <QFile>
+#include "platform/savefile.h"
+
 #include <QImage>
 #include <QTextStream>
 
@@ -13,9 +14,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s OUTPUT.h ICON.png...\n", argv[0]);
         return 2;
     }
-    QFile output(QString::fromLocal8Bit(argv[1]));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Whole or not at all: a header cut short by a full disk would stay, newer than its icons.
+    platform::SaveFile output(QString::fromLocal8Bit(argv[1]));
+    if (!output.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(output.errorString()));
         return 1;
+    }
     QTextStream out(&output);
     out << "// Generated from the icon's PNG files by mctest_embedicon; do not edit.\n"
         << "#pragma once\n\n#include \"forms/controls.h\"\n\n#include <array>\n\n";
@@ -40,5 +44,11 @@ int main(int argc, char* argv[]) {
     }
     out << "inline constexpr std::array<forms::IconPixels, " << entries.size()
         << "> programIcon = {\n    " << entries.join(QStringLiteral(",\n    ")) << ",\n};\n";
-    return out.status() == QTextStream::Ok ? 0 : 1;
+    out.flush();
+    const auto failure = out.status() == QTextStream::Ok ? output.commit() : output.errorString();
+    if (failure) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(*failure));
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "check/visible.h"
+
+#include <algorithm>
+
+namespace check {
+
+QString visibleControls(const QString& text, LineBreaks lineBreaks) {
+    const auto isControl = [&](QChar c) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || (lineBreaks == LineBreaks::Kept && (u == u'\r' || u == u'\n')))
+            return false;
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!isControl(c))
+            shown.append(c);
+        else if (u <= 0x7F)
+            shown.append(QLatin1Char('^')).append(QLatin1Char(char(u ^ 0x40)));
+        else
+            shown.append(QStringLiteral("<U+%1>").arg(int(u), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return shown;
+}
+
+} // namespace check
