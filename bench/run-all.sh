@@ -24,7 +24,7 @@ echo "== Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
 echo "== Pictures, one per format: the question step against the format's own decoder, Qt's reader and the naive decode"
 "$build/bench/picture_bench"
 
-echo "== Start-up to the first frame, against a bare Qt window (median of $rounds rounds)"
+echo "== Start-up to the first frame and the memory then, against a bare Qt window (median of $rounds rounds)"
 cp -r "$root/examples/demo" "$work/demo"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
