@@ -1,36 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture/decoders/module.h"
-
 #include "platform/failure.h"
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <vector>
 
 namespace picture {
 
 namespace {
 
-const DecoderModule* load() {
-    // Installed, the module lies where the install put it, relative to the program; in the
-    // build tree in a folder beside it. The tests' RUNPATH leads to that folder.
+// Where the module may lie, from the program's own folder: where the install puts it, and
+// modules/ of the build tree, which holds the programs and, one or two folders down, the
+// tests and benchmarks. (A RUNPATH would not do: the sanitizers' dlopen looks from their own
+// library.)
+std::vector<std::filesystem::path> places() {
     std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    void* handle = nullptr;
-    for (const char* relative : {MCTEST_DECODERS_FROM_BINDIR, MCTEST_DECODERS_IN_BUILD_TREE}) {
-        const std::filesystem::path path = folder / relative / MCTEST_DECODERS_NAME;
-        if (!error && !handle && std::filesystem::exists(path, error))
-            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const std::filesystem::path folder = program.parent_path();
+    return {folder / MCTEST_DECODERS_FROM_BINDIR, folder / "modules", folder / "../modules",
+            folder / "../../modules"};
+}
+
+const DecoderModule* load() {
+    QString why = QStringLiteral("%1 не найден").arg(QLatin1String(MCTEST_DECODERS_NAME));
+    for (const std::filesystem::path& place : places()) {
+        const std::filesystem::path path = place / MCTEST_DECODERS_NAME;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            continue;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const void* module = handle ? dlsym(handle, "mctest_decoder_module") : nullptr;
+        if (module)
+            return static_cast<const DecoderModule*>(module);
+        why = QString::fromLocal8Bit(dlerror());
+        break;
     }
-    if (!handle)
-        handle = dlopen(MCTEST_DECODERS_NAME, RTLD_NOW | RTLD_LOCAL);
-    const void* module = handle ? dlsym(handle, "mctest_decoder_module") : nullptr;
-    if (!module) {
-        const char* why = dlerror();
-        throw platform::Failure(QStringLiteral("не загружается модуль декодеров картинок: %1")
-                                    .arg(QString::fromLocal8Bit(why ? why : MCTEST_DECODERS_NAME)));
-    }
-    return static_cast<const DecoderModule*>(module);
+    throw platform::Failure(
+        QStringLiteral("не загружается модуль декодеров картинок: %1").arg(why));
 }
 
 } // namespace

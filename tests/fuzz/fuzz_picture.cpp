@@ -2,6 +2,7 @@
 // libFuzzer target: arbitrary bytes as a picture file, through the header and the pixels at
 // the fitted size.
 #include "fuzzinput.h"
+#include "picture/decoders/module.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                    "<text y='8' font-size='8'>Я</text></svg>");
     QBuffer buffer(&svg);
     (void)QImageReader(&buffer, "svg").read();
+    // The own decoders' module before the first input, so that libFuzzer counts its
+    // coverage from the start.
+    (void)picture::decoderModule();
     return 0;
 }
 
