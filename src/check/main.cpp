@@ -5,6 +5,7 @@
 // a wrong command line.
 #include "check/checker.h"
 #include "check/preview.h"
+#include "platform/session.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -88,7 +89,9 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(quietHandler);
+    platform::prepareSession("mctest-check");
     QApplication app(argc, argv);
+    platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest-check"));
 
     const Options options = parse(QApplication::arguments().mid(1));
