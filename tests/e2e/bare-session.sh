@@ -34,10 +34,16 @@ unset DISPLAY
 # Runs VAR=VALUE... COMMAND... as nobody in the test's folder with nothing else in its
 # environment but a mark, by which whatever it leaves running is found.
 mark=MCTEST_E2E_SESSION=$WORK
+# A sanitizer build's settings go along. Glib has no frame pointers: the slow unwinder lets
+# the suppression of GTK's leak (lsan.supp) find it by name.
+sanitizers=()
+[[ -n ${ASAN_OPTIONS:-} ]] && sanitizers+=("ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0")
+[[ -n ${UBSAN_OPTIONS:-} ]] && sanitizers+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
+[[ -n ${LSAN_OPTIONS:-} ]] && sanitizers+=("LSAN_OPTIONS=$LSAN_OPTIONS:print_suppressions=0")
 as_nobody() {
     cd "$TESTDIR" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$WORK/home" TMPDIR="$WORK/tmp" LANG=C.UTF-8 \
-        LC_ALL=C.UTF-8 "$mark" "$@"
+        LC_ALL=C.UTF-8 "$mark" "${sanitizers[@]}" "$@"
 }
 
 # $1: what ran. No process with the mark, nothing in the home or TMPDIR, and in the sheet's
@@ -54,8 +60,9 @@ expect_nothing_left() {
         fi
     done
     ((${#left[@]} == 0)) || e2e_fail "$1 left running: $(printf '\n  %s' "${left[@]}")"
-    local written
-    written=$(cd "$WORK" && find home tmp sheet -mindepth 1 ! -path "sheet/${2:-}")
+    local written kept=()
+    [[ -n ${2:-} ]] && kept=(! -path "sheet/$2")
+    written=$(cd "$WORK" && find home tmp sheet -mindepth 1 "${kept[@]}")
     [[ -z $written ]] || e2e_fail "$1 wrote: $written"
 }
 
