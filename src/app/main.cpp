@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ending.h"
 #include "platform/fatalreport.h"
+#include "platform/session.h"
 #include "platform/windowhints.h"
 #include "window/form1.h"
 
@@ -38,7 +39,9 @@ int main(int argc, char* argv[]) {
     }
 
     platform::prepareDesktop();
+    platform::prepareSession("mctest");
     QApplication app(argc, argv);
+    platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest"));
     // The Wayland app_id, by which the compositor finds the menu entry's name and icon.
     QApplication::setDesktopFileName(QStringLiteral("org.mctest.mctest"));
