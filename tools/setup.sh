@@ -22,7 +22,7 @@ test_packages=(
     lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
     poppler-utils fortunes-ru libuchardet-dev
     webp libjpeg-turbo-progs giflib-tools libtiff-tools
-    cage mutter
+    cage xwayland mutter openbox
 )
 
 packages=("${run_packages[@]}")

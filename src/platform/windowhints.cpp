@@ -33,20 +33,8 @@ protected:
             auto* window = static_cast<QWidget*>(watched);
             const Qt::WindowStates states = window->windowState();
             constexpr Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (!(states & taken))
-                return false;
-            if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-                // A maximized Wayland window must take the compositor's size in its very next
-                // frame, before a request to leave that state is answered (weston ends the
-                // connection otherwise), and Qt keeps a fixed window at its size; a full-screen
-                // one would stay where the compositor centred it until it next draws. So the
-                // window is taken down at once and shown anew, as it was.
-                window->hide();
+            if (states & taken)
                 window->setWindowState(states & ~taken);
-                window->show();
-            } else {
-                window->setWindowState(states & ~taken);
-            }
         }
         return false;
     }
@@ -60,7 +48,8 @@ bool compositorDecorates() {
     if (!library)
         return false;
     const auto symbol = [library](const char* name) { return dlsym(library, name); };
-    const auto connect = reinterpret_cast<decltype(&wl_display_connect)>(symbol("wl_display_connect"));
+    const auto connect =
+        reinterpret_cast<decltype(&wl_display_connect)>(symbol("wl_display_connect"));
     const auto disconnect =
         reinterpret_cast<decltype(&wl_display_disconnect)>(symbol("wl_display_disconnect"));
     const auto roundtrip =
@@ -85,9 +74,10 @@ bool compositorDecorates() {
             wl_proxy* registry = marshal(reinterpret_cast<wl_proxy*>(display),
                                          WL_DISPLAY_GET_REGISTRY, registryInterface, nullptr);
             if (registry) {
-                addListener(registry, reinterpret_cast<void (**)(void)>(
-                                          const_cast<wl_registry_listener*>(&listener)),
-                            &found);
+                addListener(
+                    registry,
+                    reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&listener)),
+                    &found);
                 roundtrip(display);
                 destroy(registry);
             }
@@ -102,10 +92,10 @@ bool compositorDecorates() {
 
 void keepFixedSize(QWidget* window) { window->installEventFilter(new FixedSizeKeeper(window)); }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 bool needsOwnTitleBar() {
-    static const bool needed =
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        !compositorDecorates();
+    static const bool needed = onWayland() && !compositorDecorates();
     return needed;
 }
 
