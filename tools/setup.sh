@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(
-    cmake ninja-build g++ pkg-config libwayland-dev
+    cmake ninja-build g++ pkg-config libwayland-dev libxcb1-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
     libwebp-dev libtiff-dev libgif-dev libpng-dev

@@ -13,8 +13,9 @@ namespace platform {
 // Settings Qt reads as the application object starts: call before it.
 void prepareDesktop();
 
-// Takes back at once a maximized or full-screen state that an X11 window manager puts on
-// window, which stays at its fixed size.
+// Offers an X11 window manager only moving and closing window (its Motif hints), and takes
+// back at once a maximized or full-screen state that it puts on it all the same: the window
+// stays at its fixed size.
 void keepFixedSize(QWidget* window);
 
 // True when Qt draws on a Wayland compositor, where the window is framed (windowframe).
