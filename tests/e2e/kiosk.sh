@@ -91,6 +91,8 @@ e2e_wait_control 'radio button' 'Рим ' checked
 e2e_keys Return
 e2e_wait_caption 'Результат'
 e2e_wait_control label $'Результаты тестирования:\r\nВсего баллов:  2\r\nВсе верно' showing
+# A press right after the last one would be taken as its double.
+sleep 0.6
 e2e_screenshot result
 e2e_keys Return
 e2e_poll e2e_ended || e2e_fail "cage did not end with the program"
