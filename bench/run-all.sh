@@ -46,6 +46,9 @@ QT_QPA_PLATFORM=xcb "$build/bench/stale/stale_bench" 15 examples/demo/saturn.png
 echo "== The start-up check as the file grows, against iconv (median of 15 rounds)"
 "$build/bench/check/check_bench" 15
 
+echo "== Files that cost the most to check, against wc -l (median of 3 rounds)"
+bash "$root/bench/hostile-files.sh" 3 mctest-check="$build/mctest-check"
+
 echo "== The proof sheet of tests with 12-megapixel photos, against the plain check (median of 5)"
 "$build/bench/preview/preview_bench" 5 "$build/mctest-check"
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(
-    cmake ninja-build g++ pkg-config libwayland-dev
+    cmake ninja-build g++ pkg-config libwayland-dev libxcb1-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
     libwebp-dev libtiff-dev libgif-dev libpng-dev
@@ -22,7 +22,7 @@ test_packages=(
     lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
     poppler-utils fortunes-ru libuchardet-dev
     webp libjpeg-turbo-progs giflib-tools libtiff-tools
-    cage mutter
+    cage xwayland mutter openbox dbus-x11
 )
 
 packages=("${run_packages[@]}")

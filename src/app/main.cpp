@@ -2,6 +2,7 @@
 #include "forms/fatalreport.h"
 #include "forms/windowhints.h"
 #include "platform/ending.h"
+#include "platform/session.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -38,7 +39,9 @@ int main(int argc, char* argv[]) {
     }
 
     forms::prepareDesktop();
+    platform::prepareSession("mctest");
     QApplication app(argc, argv);
+    platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest"));
     // The Wayland app_id, by which the compositor finds the menu entry's name and icon.
     QApplication::setDesktopFileName(QStringLiteral("org.mctest.mctest"));

@@ -6,6 +6,7 @@
 #include "check/checker.h"
 #include "check/preview.h"
 #include "check/visible.h"
+#include "platform/session.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -89,7 +90,9 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(quietHandler);
+    platform::prepareSession("mctest-check");
     QApplication app(argc, argv);
+    platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest-check"));
 
     const Options options = parse(QApplication::arguments().mid(1));

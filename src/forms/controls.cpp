@@ -496,8 +496,8 @@ void Window::onKey(QKeyCombination key, std::function<void()> handler) {
 void Window::onCloseBox(std::function<void()> handler) { m_widget->closeBox = std::move(handler); }
 
 void Window::show() {
-    if (!m_frame && needsOwnTitleBar())
-        m_frame = frameWindow(m_widget.get());
+    if (!m_frame && onWayland())
+        m_frame = frameWindow(m_widget.get(), needsOwnTitleBar());
     m_widget->window()->show();
 }
 

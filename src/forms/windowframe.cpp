@@ -100,26 +100,28 @@ private:
 
 class Frame : public QWidget {
 public:
-    explicit Frame(QWidget* client)
-        : QWidget(nullptr, client->windowFlags()), m_client(client), m_bar(new TitleBar(this)) {
+    Frame(QWidget* client, bool titleBar)
+        : QWidget(nullptr, client->windowFlags()), m_client(client),
+          m_bar(titleBar ? new TitleBar(this) : nullptr) {
         setObjectName(client->objectName() + QStringLiteral("Frame"));
-        const QSize size = client->size();
         client->setParent(this, Qt::Widget);
-        client->move(0, titleBarHeight);
         client->show();
-        m_bar->setGeometry(0, 0, size.width(), titleBarHeight);
-        setFixedSize(size.width(), size.height() + titleBarHeight);
+        // The size the compositor picks for a normal window; no larger size is offered.
+        const QSize size = client->size() + QSize(0, m_bar ? titleBarHeight : 0);
+        setMinimumSize(size);
+        resize(size);
         setWindowTitle(client->windowTitle());
         setWindowIcon(client->windowIcon());
         QObject::connect(client, &QWidget::windowTitleChanged, this, [this](const QString& title) {
             setWindowTitle(title);
-            m_bar->update();
+            if (m_bar)
+                m_bar->update();
         });
         QObject::connect(client, &QWidget::windowIconChanged, this, [this](const QIcon& icon) {
             setWindowIcon(icon);
-            m_bar->update();
+            if (m_bar)
+                m_bar->update();
         });
-        keepFixedSize(this);
     }
 
 protected:
@@ -128,13 +130,39 @@ protected:
         event->setAccepted(!m_client || m_client->isHidden() || m_client->close());
     }
 
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange)
+            arrange();
+        QWidget::changeEvent(event);
+    }
+
 private:
+    // The title bar across the top, unless full screen, and the client centred below it.
+    void arrange() {
+        QRect area = rect();
+        if (m_bar) {
+            const bool shown = !isFullScreen();
+            m_bar->setVisible(shown);
+            if (shown) {
+                m_bar->setGeometry(0, 0, width(), titleBarHeight);
+                area.setTop(titleBarHeight);
+            }
+        }
+        if (m_client)
+            m_client->move(area.x() + (area.width() - m_client->width()) / 2,
+                           area.y() + (area.height() - m_client->height()) / 2);
+    }
+
     QPointer<QWidget> m_client;
     TitleBar* m_bar;
 };
 
 } // namespace
 
-std::unique_ptr<QWidget> frameWindow(QWidget* client) { return std::make_unique<Frame>(client); }
+std::unique_ptr<QWidget> frameWindow(QWidget* client, bool titleBar) {
+    return std::make_unique<Frame>(client, titleBar);
+}
 
 } // namespace forms

@@ -7,9 +7,13 @@
 #include <QObject>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <wayland-client.h>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace forms {
 
@@ -23,30 +27,67 @@ void prepareDesktop() {
 
 namespace {
 
+// A function of the library that a Qt plugin has loaded, by its declaration's type.
+template <auto declared> auto loaded(void* library, const char* name) {
+    return reinterpret_cast<decltype(declared)>(dlsym(library, name));
+}
+
+// Qt's xcb plugin offers every window's resize function and handle in its Motif hints, fixed
+// size or not, whatever the window flags; a window manager that reads them (Openbox, xfwm4)
+// then offers resizing and maximizing. The hints are set anew: moving and closing, a border,
+// a title and its menu. Through the libxcb that Qt's xcb plugin has loaded, as for Wayland.
+void offerMoveAndCloseOnly(QWidget* window) {
+#if QT_CONFIG(xcb)
+    // The offscreen platform answers for X11 too, with no connection.
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+        return;
+    void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return;
+    const auto intern = loaded<&xcb_intern_atom>(library, "xcb_intern_atom");
+    const auto internReply = loaded<&xcb_intern_atom_reply>(library, "xcb_intern_atom_reply");
+    const auto changeProperty = loaded<&xcb_change_property>(library, "xcb_change_property");
+    const auto flush = loaded<&xcb_flush>(library, "xcb_flush");
+    if (intern && internReply && changeProperty && flush) {
+        xcb_connection_t* connection = x11->connection();
+        static constexpr char name[] = "_MOTIF_WM_HINTS";
+        if (xcb_intern_atom_reply_t* reply =
+                internReply(connection, intern(connection, 0, sizeof name - 1, name), nullptr)) {
+            enum : uint32_t { functions = 1, decorations = 2 };
+            enum : uint32_t { move = 4, close = 32 };
+            enum : uint32_t { border = 2, title = 8, menu = 16 };
+            const uint32_t hints[5] = {functions | decorations, move | close, border | title | menu,
+                                       0, 0};
+            changeProperty(connection, XCB_PROP_MODE_REPLACE,
+                           static_cast<xcb_window_t>(window->winId()), reply->atom, reply->atom, 32,
+                           5, hints);
+            flush(connection);
+            std::free(reply);
+        }
+    }
+    dlclose(library);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
 class FixedSizeKeeper : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Sent once the native window exists and before it is mapped, when a window manager
+        // reads the hints.
+        if (event->type() == QEvent::Show)
+            offerMoveAndCloseOnly(static_cast<QWidget*>(watched));
         if (event->type() == QEvent::WindowStateChange) {
             auto* window = static_cast<QWidget*>(watched);
             const Qt::WindowStates states = window->windowState();
             constexpr Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (!(states & taken))
-                return false;
-            if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-                // A maximized Wayland window must take the compositor's size in its very next
-                // frame, before a request to leave that state is answered (weston ends the
-                // connection otherwise), and Qt keeps a fixed window at its size; a full-screen
-                // one would stay where the compositor centred it until it next draws. So the
-                // window is taken down at once and shown anew, as it was.
-                window->hide();
+            if (states & taken)
                 window->setWindowState(states & ~taken);
-                window->show();
-            } else {
-                window->setWindowState(states & ~taken);
-            }
         }
         return false;
     }
@@ -59,19 +100,15 @@ bool compositorDecorates() {
     void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (!library)
         return false;
-    const auto symbol = [library](const char* name) { return dlsym(library, name); };
-    const auto connect = reinterpret_cast<decltype(&wl_display_connect)>(symbol("wl_display_connect"));
-    const auto disconnect =
-        reinterpret_cast<decltype(&wl_display_disconnect)>(symbol("wl_display_disconnect"));
-    const auto roundtrip =
-        reinterpret_cast<decltype(&wl_display_roundtrip)>(symbol("wl_display_roundtrip"));
-    const auto marshal = reinterpret_cast<decltype(&wl_proxy_marshal_constructor)>(
-        symbol("wl_proxy_marshal_constructor"));
-    const auto addListener =
-        reinterpret_cast<decltype(&wl_proxy_add_listener)>(symbol("wl_proxy_add_listener"));
-    const auto destroy = reinterpret_cast<decltype(&wl_proxy_destroy)>(symbol("wl_proxy_destroy"));
+    const auto connect = loaded<&wl_display_connect>(library, "wl_display_connect");
+    const auto disconnect = loaded<&wl_display_disconnect>(library, "wl_display_disconnect");
+    const auto roundtrip = loaded<&wl_display_roundtrip>(library, "wl_display_roundtrip");
+    const auto marshal =
+        loaded<&wl_proxy_marshal_constructor>(library, "wl_proxy_marshal_constructor");
+    const auto addListener = loaded<&wl_proxy_add_listener>(library, "wl_proxy_add_listener");
+    const auto destroy = loaded<&wl_proxy_destroy>(library, "wl_proxy_destroy");
     const auto* registryInterface =
-        static_cast<const wl_interface*>(symbol("wl_registry_interface"));
+        static_cast<const wl_interface*>(dlsym(library, "wl_registry_interface"));
     bool found = false;
     if (connect && disconnect && roundtrip && marshal && addListener && destroy &&
         registryInterface) {
@@ -85,9 +122,10 @@ bool compositorDecorates() {
             wl_proxy* registry = marshal(reinterpret_cast<wl_proxy*>(display),
                                          WL_DISPLAY_GET_REGISTRY, registryInterface, nullptr);
             if (registry) {
-                addListener(registry, reinterpret_cast<void (**)(void)>(
-                                          const_cast<wl_registry_listener*>(&listener)),
-                            &found);
+                addListener(
+                    registry,
+                    reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&listener)),
+                    &found);
                 roundtrip(display);
                 destroy(registry);
             }
@@ -102,10 +140,10 @@ bool compositorDecorates() {
 
 void keepFixedSize(QWidget* window) { window->installEventFilter(new FixedSizeKeeper(window)); }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 bool needsOwnTitleBar() {
-    static const bool needed =
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        !compositorDecorates();
+    static const bool needed = onWayland() && !compositorDecorates();
     return needed;
 }
 

@@ -2,8 +2,9 @@
 #pragma once
 
 // What the desktop is told about the program's one fixed-size window, beyond Qt's defaults:
-// it is never maximized, made full screen or resized, whoever offers it, and on Wayland its
-// title bar is the program's own where the compositor draws none.
+// on X11 it is never maximized, made full screen or resized, whoever offers it; on Wayland a
+// compositor's size is taken by a frame around it (windowframe), whose title bar is the
+// program's own where the compositor draws none.
 
 class QWidget;
 
@@ -12,9 +13,14 @@ namespace forms {
 // Settings Qt reads as the application object starts: call before it.
 void prepareDesktop();
 
-// Takes back at once a maximized or full-screen state that a window manager or compositor
-// puts on window, which stays at its fixed size.
+// Offers an X11 window manager only moving and closing window (its Motif hints), and takes
+// back at once a maximized or full-screen state that it puts on it all the same: the window
+// stays at its fixed size.
 void keepFixedSize(QWidget* window);
+
+// True when Qt draws on a Wayland compositor, where the window is framed (windowframe).
+// Call after the application object is made.
+bool onWayland();
 
 // True on a Wayland compositor that leaves the title bar to its clients (GNOME, weston);
 // false on X11, where the window manager draws it, and on compositors that decorate

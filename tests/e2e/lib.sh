@@ -27,10 +27,12 @@ e2e_fail() {
         fi
     done
     # The compositor's last words both ways, for a Wayland test.
-    if [[ -n ${WORK:-} && -s $WORK/weston.log ]]; then
-        echo "--- weston.log, the end:" >&2
-        tail -n 40 "$WORK/weston.log" >&2
-    fi
+    for log in weston.log kiosk.log; do
+        if [[ -n ${WORK:-} && -s $WORK/$log ]]; then
+            echo "--- $log, the end:" >&2
+            tail -n 40 "$WORK/$log" >&2
+        fi
+    done
     if [[ -n ${E2E_XVFB:-} ]] && ! e2e_running "$E2E_XVFB"; then
         echo "--- Xvfb ($DISPLAY) has ended" >&2
     fi
@@ -439,5 +441,5 @@ e2e_read_caption() {
 }
 e2e_caption_is() { e2e_read_caption && [[ $E2E_CAPTION == "$1" ]]; }
 e2e_wait_caption() {
-    e2e_poll e2e_caption_is "$1" || e2e_fail "caption is '$E2E_CAPTION', expected '$1'"
+    e2e_poll e2e_caption_is "$1" || e2e_fail "caption is '${E2E_CAPTION-}', expected '$1'"
 }

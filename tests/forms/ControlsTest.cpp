@@ -280,7 +280,7 @@ TEST(Controls, OurOwnTitleBarPaintsTheCaptionAsItStands) {
     // Made first, so that it goes last, after the window it holds, as in Window.
     std::unique_ptr<QWidget> frame;
     Panel panel;
-    frame = forms::frameWindow(panel.window.widget());
+    frame = forms::frameWindow(panel.window.widget(), true);
     auto* bar = frame->findChild<QWidget*>(QStringLiteral("TitleBar"));
     ASSERT_NE(bar, nullptr);
     // Between the icon and the close box, above the bar's bottom line.
