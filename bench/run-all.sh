@@ -32,7 +32,9 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$build/bench/startup/startup_bench" "$rounds" "$work/demo" \
+# With a session bus, as on a desktop: without one the program does without the bus that
+# the floor still tries to start.
+dbus-run-session -- "$build/bench/startup/startup_bench" "$rounds" "$work/demo" \
     mctest="$build/mctest" floor="$build/bench/startup/floor_window"
 
 echo "== The old question under the new caption, before a picture is shown (median of 15 rounds)"
