@@ -22,7 +22,7 @@ test_packages=(
     lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
     poppler-utils fortunes-ru libuchardet-dev
     webp libjpeg-turbo-progs giflib-tools libtiff-tools
-    cage xwayland mutter openbox dbus-x11
+    cage xwayland openbox dbus-x11
 )
 
 packages=("${run_packages[@]}")
