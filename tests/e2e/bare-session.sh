@@ -10,9 +10,11 @@ source "$(dirname "$0")/lib.sh"
 [[ -x ${1:-} && -x ${2:-} ]] || e2e_fail "usage: $0 PATH-TO-MCTEST PATH-TO-MCTEST-CHECK"
 MCTEST=$(realpath "$1")
 CHECK=$(realpath "$2")
-if (($(id -u) != 0)) || ! id nobody >/dev/null 2>&1; then
-    echo "e2e bare-session: skipped (needs root to run as nobody)"
-    exit 77
+# Under root the test's user is nobody; any other user is unprivileged already.
+switch_user=()
+if (($(id -u) == 0)); then
+    id nobody >/dev/null 2>&1 || e2e_fail "there is no user nobody to run as"
+    switch_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mctest-e2e.XXXXXX")
 trap e2e_cleanup EXIT
@@ -24,14 +26,14 @@ e2e_geography_test WINDOWS-1251
 # All the user may write to: a home, a TMPDIR (where Qt would make its runtime folder) and
 # the folder for the proof sheet.
 mkdir "$WORK/home" "$WORK/tmp" "$WORK/sheet"
-chown nobody:nogroup "$WORK/home" "$WORK/tmp" "$WORK/sheet"
+((${#switch_user[@]} == 0)) || chown "nobody:$(id -g nobody)" "$WORK/home" "$WORK/tmp" "$WORK/sheet"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 e2e_start_x
 x_display=$DISPLAY
 unset DISPLAY
 
-# Runs VAR=VALUE... COMMAND... as nobody in the test's folder with nothing else in its
+# Runs VAR=VALUE... COMMAND... as the test's user in the test's folder with nothing else in its
 # environment but a mark, by which whatever it leaves running is found.
 mark=MCTEST_E2E_SESSION=$WORK
 # A sanitizer build's settings go along. Glib has no frame pointers: the slow unwinder lets
@@ -40,9 +42,8 @@ sanitizers=()
 [[ -n ${ASAN_OPTIONS:-} ]] && sanitizers+=("ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0")
 [[ -n ${UBSAN_OPTIONS:-} ]] && sanitizers+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
 [[ -n ${LSAN_OPTIONS:-} ]] && sanitizers+=("LSAN_OPTIONS=$LSAN_OPTIONS:print_suppressions=0")
-as_nobody() {
-    cd "$TESTDIR" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env -i PATH=/usr/bin:/bin HOME="$WORK/home" TMPDIR="$WORK/tmp" LANG=C.UTF-8 \
+as_user() {
+    cd "$TESTDIR" && exec "${switch_user[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK/home" TMPDIR="$WORK/tmp" LANG=C.UTF-8 \
         LC_ALL=C.UTF-8 "$mark" "${sanitizers[@]}" "$@"
 }
 
@@ -69,7 +70,7 @@ expect_nothing_left() {
 for desktop in none gtk3; do
     theme=()
     [[ $desktop == gtk3 ]] && theme=(QT_QPA_PLATFORMTHEME=gtk3)
-    (as_nobody DISPLAY="$x_display" "${theme[@]}" "$MCTEST") >"$WORK/stdout" 2>"$WORK/stderr" &
+    (as_user DISPLAY="$x_display" "${theme[@]}" "$MCTEST") >"$WORK/stdout" 2>"$WORK/stderr" &
     APP_PID=$!
     export DISPLAY=$x_display
     e2e_wait_window 'Тест по географии'
@@ -92,7 +93,7 @@ for desktop in none gtk3; do
 done
 
 status=0
-(as_nobody DISPLAY="$x_display" QT_QPA_PLATFORMTHEME=gtk3 "$CHECK" --preview \
+(as_user DISPLAY="$x_display" QT_QPA_PLATFORMTHEME=gtk3 "$CHECK" --preview \
     "$WORK/sheet/sheet.pdf" .) >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
 ((status == 0)) || e2e_fail "mctest-check ended with status $status"
 [[ -s $WORK/sheet/sheet.pdf ]] || e2e_fail "mctest-check wrote no proof sheet"
@@ -103,7 +104,7 @@ rm "$WORK/sheet/sheet.pdf"
 for run in "mctest $MCTEST" "mctest-check $CHECK QT_QPA_PLATFORM=xcb"; do
     read -r name binary platform <<<"$run"
     status=0
-    (as_nobody ${platform:+"$platform"} "$binary") >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    (as_user ${platform:+"$platform"} "$binary") >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     ((status == 1)) || e2e_fail "$name with no display: status $status, expected 1"
     [[ $(cat "$WORK/stderr") == "$name: нет экрана: окно показать негде (DISPLAY и WAYLAND_DISPLAY не заданы)" ]] ||
         e2e_fail "$name with no display said: $(cat "$WORK/stderr")"
