@@ -302,9 +302,7 @@ TEST(AnswerFlow, EachNewTextTakesTheFocusAndExitNeverDoes) {
     form.form.widget()->activateWindow();
     // The intro: Ok has the focus and tells a screen reader the description.
     EXPECT_TRUE(form.Command1.hasFocus());
-    const auto okDescription = [&] {
-        return form.Command1.widget()->accessibleDescription();
-    };
+    const auto okDescription = [&] { return form.Command1.widget()->accessibleDescription(); };
     EXPECT_EQ(okDescription(), QStringLiteral("Описание\r\n"));
     run.press(Qt::Key_Space);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
@@ -361,7 +359,8 @@ TEST(AnswerFlow, ADoublePressAtTheLastQuestionLeavesTheResult) {
                                 ok->mapTo(window, ok->rect().center()));
          }},
         {"two clicks", [](RunningTest& run) { run.clickOk(), run.clickOk(); }},
-        {"two Returns", [](RunningTest& run) { run.press(Qt::Key_Return), run.press(Qt::Key_Return); }},
+        {"two Returns",
+         [](RunningTest& run) { run.press(Qt::Key_Return), run.press(Qt::Key_Return); }},
         {"keypad Enter, then a click",
          [](RunningTest& run) { run.press(Qt::Key_Enter, Qt::KeypadModifier), run.clickOk(); }},
     };
@@ -399,4 +398,60 @@ TEST(AnswerFlow, QuickPressesWithAChoiceBetweenAreEachTaken) {
     run.clickOk();
     EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
     EXPECT_EQ(form.sumPoints, 8);
+}
+
+// The answer keys on the main keyboard and on the keypad, each choosing its own answer, and
+// none past the four; with Ctrl or Alt held (a desktop's shortcut), nothing. Enter in each
+// of its forms then presses Ok.
+TEST(AnswerFlow, AnswerKeysInEachFormChooseTheirOwnAnswer) {
+    QString text = QStringLiteral("Тест\nОписание\n.\nВсе\n0\n.\n");
+    for (int q = 1; q <= 4; ++q)
+        text += QStringLiteral("Вопрос %1?\n.\nА\n,1\nБ\n,2\nВ\n,4\nГ\n.8\n").arg(q);
+    RunningTest run(text);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    run.press(Qt::Key_Return);
+    ASSERT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+    for (const auto keypad : {Qt::NoModifier, Qt::KeypadModifier})
+        for (const int k : {4, 1, 3, 2}) {
+            run.press(static_cast<Qt::Key>(Qt::Key_0 + k), keypad);
+            EXPECT_TRUE(form.Option(k).value()) << k << " " << keypad;
+            EXPECT_EQ(form.answerNo, k) << k << " " << keypad;
+        }
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ignored[] = {
+        {Qt::Key_0, Qt::NoModifier},
+        {Qt::Key_5, Qt::NoModifier},
+        {Qt::Key_0, Qt::KeypadModifier},
+        {Qt::Key_5, Qt::KeypadModifier},
+        {Qt::Key_3, Qt::ControlModifier},
+        {Qt::Key_4, Qt::AltModifier},
+        {Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier},
+    };
+    for (const auto& i : ignored) {
+        run.press(i.key, i.modifiers);
+        EXPECT_EQ(form.answerNo, 2) << i.key << " " << i.modifiers;
+        EXPECT_TRUE(form.Option2.value()) << i.key << " " << i.modifiers;
+    }
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int points; // after this Ok
+    } enters[] = {
+        {Qt::Key_Return, Qt::NoModifier, 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, 2 + 1},
+        {Qt::Key_Enter, Qt::NoModifier, 2 + 1 + 8},
+    };
+    int question = 1;
+    const int answers[] = {1, 4};
+    for (const auto& e : enters) {
+        run.pause();
+        run.press(e.key, e.modifiers);
+        EXPECT_EQ(form.sumPoints, e.points) << e.key << " " << e.modifiers;
+        EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  %1").arg(++question));
+        if (question <= 3)
+            run.press(static_cast<Qt::Key>(Qt::Key_0 + answers[question - 2]));
+    }
 }
