@@ -2,6 +2,7 @@
 #include "forms/fatalreport.h"
 #include "runningtest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -212,7 +213,13 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &closer, [&boxText] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxText = box->text().toUtf8();
+                // What assistive technology is told: role, name and value (which
+                // Qt gives the box's text), then the text shown.
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                boxText = QByteArray::number(accessible->role()) + '\n' +
+                          accessible->text(QAccessible::Name).toUtf8() + '\n' +
+                          accessible->text(QAccessible::Value).toUtf8().toPercentEncoding() + '\n' +
+                          box->text().toUtf8();
                 box->close();
             }
         });
@@ -245,8 +252,16 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(box.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
-    EXPECT_EQ(err.count(box), 1) << err.toStdString();
+    const QStringList told = box.split(QLatin1Char('\n'));
+    ASSERT_GE(told.size(), 4) << box.toStdString();
+    EXPECT_EQ(told[0].toInt(), int(QAccessible::AlertMessage)) << box.toStdString();
+    EXPECT_EQ(told[1], QStringLiteral("Программа тестирования"));
+    const QString text = told.mid(3).join(QLatin1Char('\n'));
+    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromPercentEncoding(told[2].toUtf8()))
+                    .contains(QStringLiteral("сумма баллов больше 32767")))
+        << told[2].toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
+    EXPECT_EQ(err.count(text), 1) << err.toStdString();
 }
 
 TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
