@@ -181,15 +181,23 @@ TEST(AnswerFlow, BlankLinesBetweenQuestionsAcrossTheReadBufferKeepEveryQuestion)
     EXPECT_EQ(run.form().Label1.caption(), resultText(count, QString()));
 }
 
+// 32767 is the largest total: reached, the result shows it; one past, it is reported.
 TEST(AnswerFlow, ATotalBeyond32767IsReported) {
-    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
-    ASSERT_TRUE(run.started());
-    run.clickOk();
-    run.form().sumPoints = 32760;
-    run.choose(1);
-    run.clickOk();
-    ASSERT_EQ(run.reports().size(), 1);
-    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+    for (const int before : {32758, 32759}) {
+        RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+        ASSERT_TRUE(run.started());
+        run.clickOk();
+        run.form().sumPoints = static_cast<std::int16_t>(before);
+        run.choose(1);
+        run.clickOk();
+        if (before + 9 == 32767) {
+            EXPECT_TRUE(run.reports().isEmpty()) << run.reports().value(0).toStdString();
+            EXPECT_EQ(run.form().Label1.caption(), resultText(32767, QString()));
+        } else {
+            ASSERT_EQ(run.reports().size(), 1);
+            EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+        }
+    }
 }
 
 // As the program has it, with no capture: the box, stderr and the exit status. The run is a

@@ -210,6 +210,17 @@ TEST(QuestionStep, CaptionCountsTheQuestionsShown) {
 }
 
 TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
+    // Question 32767 is the last that can be counted: shown, with no report.
+    {
+        RunningTest run(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n.1\n"));
+        ASSERT_TRUE(run.started());
+        run.clickOk();
+        run.form().questionNo = 32766;
+        run.choose(1);
+        run.clickOk();
+        EXPECT_TRUE(run.reports().isEmpty()) << run.reports().value(0).toStdString();
+        EXPECT_EQ(run.form().form.caption(), QStringLiteral("Вопрос  32767"));
+    }
     RunningTest run(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n.1\n"));
     ASSERT_TRUE(run.started());
     run.clickOk();
