@@ -524,24 +524,27 @@ TEST(Check, ControlCharactersAreShownAsSigns) {
         EXPECT_EQ(check::visibleControls(c.text, c.lineBreaks), c.shown);
 }
 
-// Another code page is named only from a margin of 30 on: the KOI8-R text read a word more at
-// a time, its margin passing 30 on the way.
+// Another code page is named only from a margin of 30 on: the KOI8-R text read a byte more
+// at a time, its margin passing 30 on the way, close to it on either side.
 TEST(Check, AnotherCodePageIsNamedFromAMarginOfThirty) {
     QStringEncoder encoder("KOI8-R");
     const QByteArray koi8 = encoder.encode(
         QStringLiteral("Проверка знаний по географии для учеников седьмого класса средней "
                        "школы: материки, океаны, реки и горы нашей планеты"));
-    bool below = false;
-    bool above = false;
-    for (qsizetype end = koi8.indexOf(' '); end != -1; end = koi8.indexOf(' ', end + 1)) {
+    double nearestBelow = 0;
+    double nearestAbove = 100;
+    for (qsizetype end = 1; end <= koi8.size(); ++end) {
         check::CodePageGuess guess;
         guess.feed(koi8.left(end));
         const double margin = guess.margin();
-        (margin < 30.0 ? below : above) = true;
+        if (margin < 30.0)
+            nearestBelow = std::max(nearestBelow, margin);
+        else
+            nearestAbove = std::min(nearestAbove, margin);
         EXPECT_EQ(guess.verdict(),
                   margin < 30.0 ? check::CodePage::Windows1251 : check::CodePage::Koi8r)
             << margin << " after " << end << " bytes";
     }
-    EXPECT_TRUE(below);
-    EXPECT_TRUE(above);
+    EXPECT_GT(nearestBelow, 28.5);
+    EXPECT_LT(nearestAbove, 31.5);
 }
