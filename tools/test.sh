@@ -7,7 +7,23 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh test
-cmake --workflow --preset default
+
+# A workflow's build and tests. CTest counts a skipped test (status 77: no Orca beside the
+# user's own, no root for the bare session) as no failure; on CI (CI=true), where every
+# test can run, a skip fails the run.
+workflow() {
+    local log
+    log=$(mktemp)
+    cmake --workflow --preset "$1" 2>&1 | tee "$log"
+    if [[ -n ${CI:-} ]] && grep -q '^The following tests did not run:' "$log"; then
+        sed -n '/^The following tests did not run:/,/^$/p' "$log" >&2
+        rm -f "$log"
+        echo "tools/test.sh: tests were skipped on CI, where every test must run" >&2
+        exit 1
+    fi
+    rm -f "$log"
+}
+workflow default
 
 # About a minute of fuzzing in all, on top of the seeds in tests/fuzz/corpus/, with inputs of
 # up to 64 KiB: large enough for a file's structure past its first blocks. An input that
@@ -32,4 +48,4 @@ for target in testfile picture; do
         "${options[@]}" -artifact_prefix="build-fuzz/fault-$target-" "${inputs[@]}"
 done
 
-cmake --workflow --preset asan
+workflow asan

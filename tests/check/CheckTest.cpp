@@ -3,6 +3,7 @@
 // form editors read, the code page of real Russian text, and the fault of a faulty file.
 
 #include "check/checker.h"
+#include "check/encodingguess.h"
 #include "check/visible.h"
 #include "runningtest.h"
 #include "testsupport.h"
@@ -511,7 +512,8 @@ TEST(Check, ControlCharactersAreShownAsSigns) {
         check::LineBreaks lineBreaks;
         QString shown;
     } cases[] = {
-        {QStringLiteral("Тест\x1b[31m\tА"), check::LineBreaks::Shown, QStringLiteral("Тест^[[31m\tА")},
+        {QStringLiteral("Тест\x1b[31m\tА"), check::LineBreaks::Shown,
+         QStringLiteral("Тест^[[31m\tА")},
         {QStringLiteral("a\x01\x1f\x7f"), check::LineBreaks::Shown, QStringLiteral("a^A^_^?")},
         {QStringLiteral("a\r\nb"), check::LineBreaks::Shown, QStringLiteral("a^M^Jb")},
         {QStringLiteral("a\r\nb\x07"), check::LineBreaks::Kept, QStringLiteral("a\r\nb^G")},
@@ -520,4 +522,29 @@ TEST(Check, ControlCharactersAreShownAsSigns) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(check::visibleControls(c.text, c.lineBreaks), c.shown);
+}
+
+// Another code page is named only from a margin of 30 on: the KOI8-R text read a byte more
+// at a time, its margin passing 30 on the way, close to it on either side.
+TEST(Check, AnotherCodePageIsNamedFromAMarginOfThirty) {
+    QStringEncoder encoder("KOI8-R");
+    const QByteArray koi8 = encoder.encode(
+        QStringLiteral("Проверка знаний по географии для учеников седьмого класса средней "
+                       "школы: материки, океаны, реки и горы нашей планеты"));
+    double nearestBelow = 0;
+    double nearestAbove = 100;
+    for (qsizetype end = 1; end <= koi8.size(); ++end) {
+        check::CodePageGuess guess;
+        guess.feed(koi8.left(end));
+        const double margin = guess.margin();
+        if (margin < 30.0)
+            nearestBelow = std::max(nearestBelow, margin);
+        else
+            nearestAbove = std::min(nearestAbove, margin);
+        EXPECT_EQ(guess.verdict(),
+                  margin < 30.0 ? check::CodePage::Windows1251 : check::CodePage::Koi8r)
+            << margin << " after " << end << " bytes";
+    }
+    EXPECT_GT(nearestBelow, 28.5);
+    EXPECT_LT(nearestAbove, 31.5);
 }

@@ -84,11 +84,19 @@ dpkg-deb -x "$out/one/$demo" "$root"
 
 # The dependencies are exactly the owners of what the programs load: the libraries they and
 # the decoders' module need, and the plugins and fonts they find at run time (the xcb and
-# offscreen platforms and the GIF, JPEG and ICO plugins are Qt's GUI library's).
+# offscreen platforms and the GIF, JPEG and ICO plugins are Qt's GUI library's). Each is
+# looked up by the path it is loaded from: a name matched anywhere finds Qt 5's plugins on a
+# machine with both.
 depends=$(field "$main" Depends)
 mapfile -t needs < <(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//; s/|.*//; s/ //g' | grep .)
 owner() {
-    dpkg -S "$1" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1 || true
+    local path found
+    # With /usr merged, a library found in /lib is packaged under /usr/lib or the other way.
+    for path in "$1" "$(readlink -f "$1")" "/usr$1" "${1#/usr}"; do
+        found=$(dpkg -S "$path" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1) ||
+            true
+        [[ -z $found ]] || { echo "$found"; return; }
+    done
 }
 owners=()
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -100,21 +108,38 @@ for binary in "$root/usr/bin/mctest" "$root/usr/bin/mctest-check" "$root/$module
     while read -r library; do
         path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}')
         [[ -n $path ]] || fail "$program: $library is not found"
-        owners+=("$(owner "*/$(basename "$(dirname "$path")")/$library")")
+        found=$(owner "$path")
+        [[ -n $found ]] || fail "$program: no installed package holds $path"
+        owners+=("$found")
     done <<<"$needed"
 done
-for plugin in imageformats/libq{gif,jpeg,ico,tiff,webp,svg}.so platforms/libq{xcb,offscreen}.so \
-    LiberationSans-Regular.ttf LiberationSerif-Bold.ttf; do
-    owners+=("$(owner "*/$plugin")")
+# Qt's plugins lie in the folder a run of the checker loads its platform from.
+platform=$(cd "$out" && LD_DEBUG=files QT_QPA_PLATFORM=offscreen \
+    "$root/usr/bin/mctest-check" "$root/usr/share/mctest/demo" 2>&1 >/dev/null |
+    sed -n 's|.*file=\([^ ]*/platforms/libqoffscreen\.so\) .*dynamically loaded.*|\1|p' |
+    head -n1) || true
+[[ -n $platform ]] || fail "a run of mctest-check loads no offscreen platform plugin"
+plugins=$(dirname "$(dirname "$platform")")
+loaded=()
+for plugin in imageformats/libq{gif,jpeg,ico,tiff,webp,svg}.so platforms/libq{xcb,offscreen}.so; do
+    [[ -f $plugins/$plugin ]] || fail "no $plugin in $plugins, where Qt loads its plugins"
+    loaded+=("$plugins/$plugin")
+done
+for font in 'Liberation Sans:style=Regular' 'Liberation Serif:style=Bold'; do
+    loaded+=("$(fc-match -f '%{file}' "$font")")
+done
+for path in "${loaded[@]}"; do
+    found=$(owner "$path")
+    [[ -n $found ]] || fail "no installed package holds $path"
+    owners+=("$found")
 done
 for package in "${owners[@]}"; do
-    [[ -n $package ]] || fail "a library, plugin or font no installed package holds"
     [[ " ${needs[*]} " == *" $package "* ]] || fail "$package is no dependency; Depends: $depends"
 done
 for package in "${needs[@]}"; do
     [[ " ${owners[*]} " == *" $package "* ]] || fail "needless dependency $package"
 done
-[[ $(owner '*/qt6/plugins/platforms/libqwayland-generic.so') == qt6-wayland ]] ||
+[[ $(owner "$plugins/platforms/libqwayland-generic.so") == qt6-wayland ]] ||
     fail "the Wayland platform is not qt6-wayland's"
 
 # The files: the installed tree's, manual pages and guide compressed; the demo in a package

@@ -54,6 +54,27 @@ pdffonts "$work/out/demo.pdf" | grep -q 'LiberationSans' || fail "demo: no embed
 images=$(pdfimages -list "$work/out/demo.pdf" | awk 'NR > 2 && $3 == "image"' | wc -l)
 [[ $images == 3 ]] || fail "demo: $images images, not the three pictures"
 
+# Three screens to a page, the level part under the last screen or, when the last page is
+# full, on one of its own: page counts on either side of a full page.
+mkdir "$work/count"
+for case in 1:1 2:2 3:2 5:3 6:3; do # questions:pages
+    questions=${case%:*} expected=${case#*:}
+    {
+        printf 'Счёт страниц\r\nОписание\r\n.\r\nВерно\r\n1\r\nНеверно\r\n0\r\n.\r\n'
+        for ((i = 1; i <= questions; i++)); do
+            printf 'Вопрос %d?\r\n.\r\nДа\r\n,1\r\nНет\r\n.0\r\n' "$i"
+        done
+    } >"$work/count/test.txt"
+    [[ $(run --preview "$work/out/count.pdf" "$work/count") == 0 ]] ||
+        fail "$questions questions: $(cat "$work/stderr")"
+    pages=$(pdfinfo "$work/out/count.pdf" | sed -n 's/^Pages: *//p')
+    [[ $pages == "$expected" ]] || fail "$questions questions: $pages pages, not $expected"
+    pdftotext -enc UTF-8 "$work/out/count.pdf" "$work/count.txt"
+    grep -qF "стр. $expected из $expected" "$work/count.txt" ||
+        fail "$questions questions: no «стр. $expected из $expected» on the sheet"
+done
+rm "$work/out/count.pdf"
+
 # Texts Qt would read as its own ("&", "[*]", markup, "%1", tabs) are printed as the file has
 # them: on the screens, which the window draws, and in the key, the level table and the
 # warnings, which name the picture too.

@@ -303,6 +303,34 @@ TEST(Controls, OurOwnTitleBarPaintsTheCaptionAsItStands) {
     }
 }
 
+// The frame around the window on Wayland is the window that assistive technology finds: a
+// window named by the caption, which holds the program's window and the close box.
+TEST(Controls, OurOwnFrameIsAWindowNamedByTheCaption) {
+    std::unique_ptr<QWidget> frame;
+    Panel panel;
+    frame = forms::frameWindow(panel.window.widget(), true);
+    frame->show();
+    for (const QString& caption : {QStringLiteral("Вопрос  1"), QStringLiteral("Результат")}) {
+        panel.window.setCaption(caption);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        EXPECT_EQ(window->text(QAccessible::Name), caption);
+    }
+    auto* closeBox = frame->findChild<QWidget*>(QStringLiteral("CloseBox"));
+    ASSERT_NE(closeBox, nullptr);
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(closeBox);
+    EXPECT_EQ(close->role(), QAccessible::Button);
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Закрыть"));
+    // The program's window, inside the frame, is found from it.
+    QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(panel.window.widget());
+    ASSERT_NE(inner->parent(), nullptr);
+    QAccessibleInterface* up = inner;
+    while (up && up->object() != frame.get())
+        up = up->parent();
+    EXPECT_NE(up, nullptr);
+}
+
 TEST(Controls, AssistiveTechnologyIsToldTextStateAndPlace) {
     TestFolder folder;
     Panel panel;

@@ -6,7 +6,6 @@
 #include "picture/picture.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,15 +13,15 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
-#include <QProcess>
 #include <QWidget>
-#include <QtEndian>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
+using testsupport::readAll;
+using testsupport::runTool;
 using testsupport::TestFolder;
 
 namespace {
@@ -37,13 +36,6 @@ bool near(QColor a, QColor b) {
 }
 
 std::string describe(QColor c) { return c.name().toStdString(); }
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read back a test picture");
-    return file.readAll();
-}
 
 // GIF89a, 30x20, looping: a red frame, then a green one with its own palette.
 const unsigned char twoFrameGif[] = {
@@ -78,15 +70,6 @@ QByteArray asCursor(QByteArray ico) {
     ico[12] = 4;
     ico[13] = 0;
     return ico;
-}
-
-// Makes a picture with one of the format tools Debian has.
-void run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        throw std::runtime_error("cannot make a test picture with " + program.toStdString() + ": " +
-                                 process.readAllStandardError().toStdString());
 }
 
 // A JPEG with an EXIF block that gives only the Orientation tag.
@@ -221,14 +204,14 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         const QString exif = folder.write(QStringLiteral("o%1.exif").arg(c.orientation),
                                           jpeg.mid(jpeg.indexOf("Exif") + 6, 26));
         const QString webp = folder.filePath(QStringLiteral("o%1.webp").arg(c.orientation));
-        run(QStringLiteral("webpmux"), {"-set", "exif", exif, storedWebp, "-o", webp});
+        runTool(QStringLiteral("webpmux"), {"-set", "exif", exif, storedWebp, "-o", webp});
         QStringList tiffs;
         for (const char* kind : {"rgb", "palette"}) {
             const QString tiff =
                 folder.filePath(QStringLiteral("o%1-%2.tif").arg(c.orientation).arg(kind));
             ASSERT_TRUE(
                 QFile::copy(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind)), tiff));
-            run(QStringLiteral("tiffset"), {"-s", "274", QString::number(c.orientation), tiff});
+            runTool(QStringLiteral("tiffset"), {"-s", "274", QString::number(c.orientation), tiff});
             tiffs.append(tiff);
         }
         for (const QString& file :
@@ -347,146 +330,5 @@ TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
         image.setVisible(true);
         EXPECT_TRUE(image.visible()) << c.name;
         EXPECT_EQ(qobject_cast<QLabel*>(image.widget())->pixmap().size(), QSize(37, 23)) << c.name;
-    }
-}
-
-namespace {
-
-// A picture with fine detail, a gradient and, when asked, alpha that varies: shrinking it
-// wrongly (a row out of place, a weight off, alpha not averaged with the colour) shows.
-QImage detailed(bool alpha) {
-    QImage image(240, 160, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y,
-                           qRgba(x * 255 / 240, y * 255 / 160, ((x / 3) ^ (y / 2)) * 8 & 0xff,
-                                 alpha ? (x + 2 * y) % 256 : 255));
-    return image;
-}
-
-// The mean difference of a and b, over every channel of every pixel, premultiplied.
-double meanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
-        }
-    return sum / (4.0 * x.width() * x.height());
-}
-
-} // namespace
-
-// The formats the loader decodes itself, in each variant it reads, against Qt's decode of the
-// whole file shrunk or grown by its smooth scaling: the same picture at every size.
-TEST(PictureLoader, OwnDecodersGiveTheWholePictureScaled) {
-    TestFolder folder;
-    const QString rgb = folder.filePath("rgb.png");
-    const QString alpha = folder.filePath("alpha.png");
-    ASSERT_TRUE(detailed(false).save(rgb));
-    ASSERT_TRUE(detailed(true).save(alpha));
-    const auto convert = [&](const QString& out, QStringList options, const QString& from) {
-        run(QStringLiteral("convert"), QStringList{from} + options + QStringList{out});
-        return out.section(QLatin1Char(':'), -1);
-    };
-    const auto path = [&](const char* name) { return folder.filePath(QLatin1String(name)); };
-
-    // A top-down BMP: Qt's bottom-up rows turned round, the height negative.
-    QByteArray topDown = readAll(folder.writePicture("bottomup.bmp", 1, 1));
-    {
-        const QImage image = detailed(false);
-        QBuffer buffer(&topDown);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "bmp"));
-        const int stride = 240 * 3;
-        QByteArray rows;
-        for (int y = 159; y >= 0; --y)
-            rows += topDown.mid(54 + y * stride, stride);
-        topDown = topDown.left(54) + rows;
-        qToLittleEndian<qint32>(-160, topDown.data() + 22);
-    }
-    const QString webpLossy = path("lossy.webp");
-    run(QStringLiteral("cwebp"), {"-quiet", "-q", "95", rgb, "-o", webpLossy});
-    const QString webpAlpha = path("alpha.webp");
-    run(QStringLiteral("cwebp"), {"-quiet", "-lossless", alpha, "-o", webpAlpha});
-    const QString second = folder.writePicture("second.png", 240, 160);
-    const QString animated = path("animated.webp");
-    run(QStringLiteral("img2webp"), {"-lossless", rgb, "-lossy", second, "-o", animated});
-
-    const struct {
-        const char* name;
-        QString file;
-    } cases[] = {
-        {"BMP 24 bits, Qt's", folder.write("q.bmp", readAll(convert(path("q.bmp"), {}, rgb)))},
-        {"BMP 24 bits, top-down", folder.write("td.bmp", topDown)},
-        {"BMP 8 bits",
-         convert("bmp3:" + path("p8.bmp"), {"-colors", "200", "-type", "palette"}, rgb)},
-        {"BMP 4 bits",
-         convert("bmp3:" + path("p4.bmp"), {"-colors", "16", "-type", "palette"}, rgb)},
-        {"BMP 1 bit", convert("bmp3:" + path("p1.bmp"), {"-monochrome"}, rgb)},
-        {"BMP 8 bits, run-length encoded",
-         convert("bmp3:" + path("rle.bmp"),
-                 {"-colors", "200", "-type", "palette", "-compress", "RLE"}, rgb)},
-        {"BMP 16 bits", convert("bmp:" + path("b16.bmp"), {"-define", "bmp:subtype=RGB565"}, rgb)},
-        {"BMP 32 bits with alpha", convert("bmp:" + path("b32.bmp"), {}, alpha)},
-        {"BMP, OS/2 header",
-         convert("bmp2:" + path("os2.bmp"), {"-colors", "200", "-type", "palette"}, rgb)},
-        {"GIF", convert("gif:" + path("a.gif"), {}, rgb)},
-        {"GIF, interlaced", convert("gif:" + path("i.gif"), {"-interlace", "GIF"}, rgb)},
-        {"GIF, transparent",
-         convert("gif:" + path("t.gif"), {"-channel", "A", "-threshold", "50%"}, alpha)},
-        {"TIFF, LZW strips", convert("tiff:" + path("lzw.tif"), {"-compress", "LZW"}, rgb)},
-        {"TIFF, one LZW strip",
-         convert("tiff:" + path("one.tif"),
-                 {"-compress", "LZW", "-define", "tiff:rows-per-strip=160"}, rgb)},
-        {"TIFF, one strip of grey",
-         convert("tiff:" + path("grey.tif"),
-                 {"-colorspace", "gray", "-compress", "Zip", "-define", "tiff:rows-per-strip=160"},
-                 rgb)},
-        {"TIFF, tiles",
-         convert("tiff:" + path("tiles.tif"), {"-define", "tiff:tile-geometry=64x64"}, rgb)},
-        {"TIFF, with alpha", convert("tiff:" + path("alpha.tif"), {"-compress", "LZW"}, alpha)},
-        {"TIFF, JPEG",
-         convert("tiff:" + path("jpeg.tif"), {"-compress", "JPEG", "-quality", "95"}, rgb)},
-        {"TIFF, 16 bits", convert("tiff:" + path("deep.tif"), {"-depth", "16"}, rgb)},
-        {"TIFF, turned by its orientation",
-         convert("tiff:" + path("turned.tif"), {"-orient", "RightTop"}, rgb)},
-        {"PNG, interlaced", convert("png24:" + path("i.png"), {"-interlace", "PNG"}, rgb)},
-        {"PNG, interlaced with alpha",
-         convert("png32:" + path("ia.png"), {"-interlace", "PNG"}, alpha)},
-        {"PNG, interlaced palette",
-         convert("png8:" + path("ip.png"), {"-colors", "60", "-interlace", "PNG"}, rgb)},
-        {"PNG, interlaced 16-bit grey",
-         convert("png:" + path("ig.png"),
-                 {"-colorspace", "gray", "-depth", "16", "-interlace", "PNG"}, rgb)},
-        {"PPM", folder.write("a.ppm", readAll(convert("ppm:" + path("c.ppm"), {}, rgb)))},
-        {"PPM, 16 bits", convert("ppm:" + path("deep.ppm"), {"-depth", "16"}, rgb)},
-        {"PGM", convert("pgm:" + path("g.pgm"), {"-colorspace", "gray"}, rgb)},
-        {"PBM", convert("pbm:" + path("b.pbm"), {"-monochrome"}, rgb)},
-        {"WebP, lossy", webpLossy},
-        {"WebP, lossless with alpha", webpAlpha},
-        {"WebP, animated: the first frame", animated},
-    };
-    for (const auto& c : cases) {
-        QImageReader qt(c.file);
-        qt.setAutoTransform(true);
-        // Qt scales a palette image without averaging; the loader averages every format.
-        const QImage whole = qt.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_FALSE(whole.isNull()) << c.name << ": " << qt.errorString().toStdString();
-        const auto picture = picture::readPictureHeader(c.file);
-        ASSERT_TRUE(picture.has_value()) << c.name;
-        EXPECT_EQ(picture->ownSize, whole.size()) << c.name;
-        for (const QSize size : {QSize(97, 61), whole.size(), QSize(61, 97), whole.size() * 2}) {
-            const QImage image = picture::decodePicture(*picture, size);
-            ASSERT_EQ(image.size(), size) << c.name;
-            const QImage expected =
-                whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            EXPECT_LT(meanDifference(image, expected), 4.0)
-                << c.name << " at " << size.width() << "x" << size.height();
-        }
     }
 }

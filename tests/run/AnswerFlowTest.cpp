@@ -2,6 +2,7 @@
 #include "forms/fatalreport.h"
 #include "runningtest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -180,15 +181,23 @@ TEST(AnswerFlow, BlankLinesBetweenQuestionsAcrossTheReadBufferKeepEveryQuestion)
     EXPECT_EQ(run.form().Label1.caption(), resultText(count, QString()));
 }
 
+// 32767 is the largest total: reached, the result shows it; one past, it is reported.
 TEST(AnswerFlow, ATotalBeyond32767IsReported) {
-    RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
-    ASSERT_TRUE(run.started());
-    run.clickOk();
-    run.form().sumPoints = 32760;
-    run.choose(1);
-    run.clickOk();
-    ASSERT_EQ(run.reports().size(), 1);
-    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+    for (const int before : {32758, 32759}) {
+        RunningTest run(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+        ASSERT_TRUE(run.started());
+        run.clickOk();
+        run.form().sumPoints = static_cast<std::int16_t>(before);
+        run.choose(1);
+        run.clickOk();
+        if (before + 9 == 32767) {
+            EXPECT_TRUE(run.reports().isEmpty()) << run.reports().value(0).toStdString();
+            EXPECT_EQ(run.form().Label1.caption(), resultText(32767, QString()));
+        } else {
+            ASSERT_EQ(run.reports().size(), 1);
+            EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("сумма баллов больше 32767")));
+        }
+    }
 }
 
 // As the program has it, with no capture: the box, stderr and the exit status. The run is a
@@ -212,7 +221,13 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &closer, [&boxText] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxText = box->text().toUtf8();
+                // What assistive technology is told: role, name and value (which
+                // Qt gives the box's text), then the text shown.
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                boxText = QByteArray::number(accessible->role()) + '\n' +
+                          accessible->text(QAccessible::Name).toUtf8() + '\n' +
+                          accessible->text(QAccessible::Value).toUtf8().toPercentEncoding() + '\n' +
+                          box->text().toUtf8();
                 box->close();
             }
         });
@@ -245,8 +260,16 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(box.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
-    EXPECT_EQ(err.count(box), 1) << err.toStdString();
+    const QStringList told = box.split(QLatin1Char('\n'));
+    ASSERT_GE(told.size(), 4) << box.toStdString();
+    EXPECT_EQ(told[0].toInt(), int(QAccessible::AlertMessage)) << box.toStdString();
+    EXPECT_EQ(told[1], QStringLiteral("Программа тестирования"));
+    const QString text = told.mid(3).join(QLatin1Char('\n'));
+    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromPercentEncoding(told[2].toUtf8()))
+                    .contains(QStringLiteral("сумма баллов больше 32767")))
+        << told[2].toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
+    EXPECT_EQ(err.count(text), 1) << err.toStdString();
 }
 
 TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
@@ -302,9 +325,7 @@ TEST(AnswerFlow, EachNewTextTakesTheFocusAndExitNeverDoes) {
     form.form.widget()->activateWindow();
     // The intro: Ok has the focus and tells a screen reader the description.
     EXPECT_TRUE(form.Command1.hasFocus());
-    const auto okDescription = [&] {
-        return form.Command1.widget()->accessibleDescription();
-    };
+    const auto okDescription = [&] { return form.Command1.widget()->accessibleDescription(); };
     EXPECT_EQ(okDescription(), QStringLiteral("Описание\r\n"));
     run.press(Qt::Key_Space);
     EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
@@ -361,7 +382,8 @@ TEST(AnswerFlow, ADoublePressAtTheLastQuestionLeavesTheResult) {
                                 ok->mapTo(window, ok->rect().center()));
          }},
         {"two clicks", [](RunningTest& run) { run.clickOk(), run.clickOk(); }},
-        {"two Returns", [](RunningTest& run) { run.press(Qt::Key_Return), run.press(Qt::Key_Return); }},
+        {"two Returns",
+         [](RunningTest& run) { run.press(Qt::Key_Return), run.press(Qt::Key_Return); }},
         {"keypad Enter, then a click",
          [](RunningTest& run) { run.press(Qt::Key_Enter, Qt::KeypadModifier), run.clickOk(); }},
     };
@@ -399,4 +421,60 @@ TEST(AnswerFlow, QuickPressesWithAChoiceBetweenAreEachTaken) {
     run.clickOk();
     EXPECT_EQ(form.form.caption(), QStringLiteral("Результат"));
     EXPECT_EQ(form.sumPoints, 8);
+}
+
+// The answer keys on the main keyboard and on the keypad, each choosing its own answer, and
+// none past the four; with Ctrl or Alt held (a desktop's shortcut), nothing. Enter in each
+// of its forms then presses Ok.
+TEST(AnswerFlow, AnswerKeysInEachFormChooseTheirOwnAnswer) {
+    QString text = QStringLiteral("Тест\nОписание\n.\nВсе\n0\n.\n");
+    for (int q = 1; q <= 4; ++q)
+        text += QStringLiteral("Вопрос %1?\n.\nА\n,1\nБ\n,2\nВ\n,4\nГ\n.8\n").arg(q);
+    RunningTest run(text);
+    ASSERT_TRUE(run.started());
+    Form1& form = run.form();
+    run.press(Qt::Key_Return);
+    ASSERT_EQ(form.form.caption(), QStringLiteral("Вопрос  1"));
+    for (const auto keypad : {Qt::NoModifier, Qt::KeypadModifier})
+        for (const int k : {4, 1, 3, 2}) {
+            run.press(static_cast<Qt::Key>(Qt::Key_0 + k), keypad);
+            EXPECT_TRUE(form.Option(k).value()) << k << " " << keypad;
+            EXPECT_EQ(form.answerNo, k) << k << " " << keypad;
+        }
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ignored[] = {
+        {Qt::Key_0, Qt::NoModifier},
+        {Qt::Key_5, Qt::NoModifier},
+        {Qt::Key_0, Qt::KeypadModifier},
+        {Qt::Key_5, Qt::KeypadModifier},
+        {Qt::Key_3, Qt::ControlModifier},
+        {Qt::Key_4, Qt::AltModifier},
+        {Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier},
+    };
+    for (const auto& i : ignored) {
+        run.press(i.key, i.modifiers);
+        EXPECT_EQ(form.answerNo, 2) << i.key << " " << i.modifiers;
+        EXPECT_TRUE(form.Option2.value()) << i.key << " " << i.modifiers;
+    }
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int points; // after this Ok
+    } enters[] = {
+        {Qt::Key_Return, Qt::NoModifier, 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, 2 + 1},
+        {Qt::Key_Enter, Qt::NoModifier, 2 + 1 + 8},
+    };
+    int question = 1;
+    const int answers[] = {1, 4};
+    for (const auto& e : enters) {
+        run.pause();
+        run.press(e.key, e.modifiers);
+        EXPECT_EQ(form.sumPoints, e.points) << e.key << " " << e.modifiers;
+        EXPECT_EQ(form.form.caption(), QStringLiteral("Вопрос  %1").arg(++question));
+        if (question <= 3)
+            run.press(static_cast<Qt::Key>(Qt::Key_0 + answers[question - 2]));
+    }
 }

@@ -209,15 +209,24 @@ TEST(QuestionStep, CaptionCountsTheQuestionsShown) {
     EXPECT_EQ(run.form().form.caption(), QStringLiteral("Результат"));
 }
 
+// Question 32767 is the last that can be counted: shown, with no report; one more is
+// reported at its line.
 TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
-    RunningTest run(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n.1\n"));
-    ASSERT_TRUE(run.started());
-    run.clickOk();
-    run.form().questionNo = 32767;
-    run.choose(1);
-    run.clickOk();
-    ASSERT_EQ(run.reports().size(), 1);
-    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("больше 32767")));
-    EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 8")))
-        << run.reports()[0].toStdString();
+    for (const int before : {32766, 32767}) {
+        RunningTest run(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n.1\n"));
+        ASSERT_TRUE(run.started());
+        run.clickOk();
+        run.form().questionNo = static_cast<std::int16_t>(before);
+        run.choose(1);
+        run.clickOk();
+        if (before == 32766) {
+            EXPECT_TRUE(run.reports().isEmpty()) << run.reports().value(0).toStdString();
+            EXPECT_EQ(run.form().form.caption(), QStringLiteral("Вопрос  32767"));
+            continue;
+        }
+        ASSERT_EQ(run.reports().size(), 1);
+        EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("больше 32767")));
+        EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 8")))
+            << run.reports()[0].toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 #include <QStringEncoder>
 
 #include <stdexcept>
@@ -20,6 +21,22 @@ QByteArray testFileBytes(const QString& text, Encoding encoding) {
     if (encoder.hasError())
         throw std::runtime_error("text not encodable in Windows-1251");
     return bytes;
+}
+
+void runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error("cannot make a test picture with " + program.toStdString() + ": " +
+                                 process.readAllStandardError().toStdString());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read back " + path.toStdString());
+    return file.readAll();
 }
 
 TestFolder::TestFolder() : m_previous(QDir::currentPath()) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +24,13 @@ namespace testsupport {
 // Lines joined with CR LF and encoded as Windows-1251 (the default) or UTF-8.
 enum class Encoding { Cp1251, Utf8 };
 QByteArray testFileBytes(const QString& text, Encoding encoding = Encoding::Cp1251);
+
+// Runs one of the picture tools Debian has (ImageMagick's convert, cwebp, tiffset...) to make
+// a test picture; throws when it fails.
+void runTool(const QString& program, const QStringList& arguments);
+
+// A file's bytes; throws when it cannot be read.
+QByteArray readAll(const QString& path);
 
 // A fresh folder, made the working directory until it is destroyed.
 class TestFolder {

@@ -46,6 +46,10 @@ TEST(Grammar, EachFaultIsReportedAtItsLineWithWhatWasExpected) {
          QStringLiteral("«пять»")},
         {"minimum out of range", QStringLiteral("Тест\n.\nОтлично\n40000\n.\n") + block, 4,
          QStringLiteral("от -32768 до 32767")},
+        {"minimum one past the largest", QStringLiteral("Тест\n.\nОтлично\n32768\n.\n") + block, 4,
+         QStringLiteral("от -32768 до 32767")},
+        {"minimum one below the smallest", QStringLiteral("Тест\n.\nОтлично\n-32769\n.\n") + block,
+         4, QStringLiteral("от -32768 до 32767")},
         {"fifth level", QStringLiteral("Тест\n.\na\n4\nb\n3\nc\n2\nd\n1\ne\n0\n.\n") + block, 11,
          QStringLiteral("пятый уровень")},
         {"no question block", header, 4, QStringLiteral("текст вопроса")},
@@ -86,6 +90,11 @@ TEST(Grammar, SoundFilesPassTheWholeFileCheck) {
          QStringLiteral("Тест\n\\описание\n,тоже\n.\n\\уровень\n.5\n,вопрос\n\\p.png\n\\ответ\n.0"),
          1},
         {"missing picture is no fault", header + QStringLiteral("Q\n\\нет.png\nA\n.1\n"), 1},
+        // The other side of each bound the faults above pass.
+        {"four levels", QStringLiteral("Тест\n.\na\n3\nb\n2\nc\n1\nd\n0\n.\n") + block, 1},
+        {"four answers", header + QStringLiteral("Вопрос\n.\na\n,1\nb\n,1\nc\n,1\nd\n.1\n"), 1},
+        {"the smallest and largest minimums",
+         QStringLiteral("Тест\n.\nВсе\n32767\nНикто\n-32768\n.\n") + block, 1},
     };
     for (const auto& c : cases) {
         TestFolder folder;
