@@ -9,8 +9,7 @@ cd "$root"
 bash tools/setup.sh test
 
 # A workflow's build and tests. CTest counts a skipped test (status 77: no Orca beside the
-# user's own, no root for the bare session) as no failure; on CI (CI=true), where every
-# test can run, a skip fails the run.
+# user's own) as no failure; on CI (CI=true), where every test can run, a skip fails the run.
 workflow() {
     local log
     log=$(mktemp)
