@@ -179,8 +179,7 @@ Document document(QIODevice& file) {
     if (!text)
         return {{}, {}, QStringLiteral("сжатый файл SVG повреждён или обрезан")};
     if (text->size() > limit)
-        return {
-            {}, {}, QStringLiteral("текст картинки SVG длиннее %1 МиБ").arg(limit / (1024 * 1024))};
+        return {{}, {}, QStringLiteral("текст картинки SVG длиннее %1 КиБ").arg(limit / 1024)};
     qint64 pixelBytes = 0;
     Rewrite safe = rewritten(*text, 0, pixelBytes);
     if (safe.text.isEmpty())
