@@ -49,15 +49,6 @@ QString dataUri(const char* type, const QByteArray& bytes) {
         .arg(QLatin1String(type), QString::fromLatin1(bytes.toBase64()));
 }
 
-QString imageAt(int x, int y, int width, int height, const QString& href) {
-    return QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" xlink:href=\"%5\"/>")
-        .arg(x)
-        .arg(y)
-        .arg(width)
-        .arg(height)
-        .arg(href);
-}
-
 // The reason readPictureHeader gives for path; empty when it takes the picture.
 QString refusal(const QString& path) {
     QString reason;
@@ -80,38 +71,43 @@ TEST(PictureReach, SvgIsDrawnFromItsOwnBytesAndNamesNothingOutside) {
     const QString corner = QStringLiteral("<rect width=\"20\" height=\"20\" fill=\"#e6c81e\"/>");
     const QByteArray yellowPng = testsupport::flatPng(8, 8);
     // An SVG inside the SVG that names the red picture itself.
-    const QByteArray inner = testsupport::svgOver(20, 20, corner + imageAt(0, 0, 20, 20, red));
-    const QByteArray absolute = testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, red));
+    const QByteArray inner =
+        testsupport::svgOver(20, 20, corner + testsupport::svgImage(0, 0, 20, 20, red));
+    const QByteArray absolute =
+        testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, red));
     const struct {
         const char* name;
         QByteArray bytes;
         QColor corner;
     } cases[] = {
         {"an absolute name", absolute, blue},
-        {"a name beside the SVG", testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, "red.png")),
-         blue},
-        {"a file URL", testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, "file://" + red)), blue},
-        {"a FIFO, which must not block", testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, fifo)),
-         blue},
+        {"a name beside the SVG",
+         testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, "red.png")), blue},
+        {"a file URL",
+         testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, "file://" + red)), blue},
+        {"a FIFO, which must not block",
+         testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, fifo)), blue},
         {"a name made by an entity",
          "<!DOCTYPE svg [<!ENTITY n \"" + red.toUtf8() + "\">]>" +
-             testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, "&n;")),
+             testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, "&n;")),
          blue},
         {"a style sheet named by an instruction",
          "<?xml-stylesheet type=\"text/css\" href=\"" + folder.filePath("red.css").toUtf8() +
              "\"?>" + testsupport::svgOver(40, 40, {}),
          blue},
         {"an SVG inside that names the file",
-         testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, dataUri("image/svg+xml", inner))),
+         testsupport::svgOver(40, 40,
+                              testsupport::svgImage(0, 0, 20, 20, dataUri("image/svg+xml", inner))),
          yellow},
         {"compressed, an absolute name", testsupport::gzipped(absolute), blue},
         // The SVG's own bytes are drawn: a picture in a data: URI, a reference into itself.
         {"a picture of its own",
-         testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, dataUri("image/png", yellowPng))),
+         testsupport::svgOver(40, 40,
+                              testsupport::svgImage(0, 0, 20, 20, dataUri("image/png", yellowPng))),
          yellow},
         {"compressed, a picture of its own",
-         testsupport::gzipped(
-             testsupport::svgOver(40, 40, imageAt(0, 0, 20, 20, dataUri("image/png", yellowPng)))),
+         testsupport::gzipped(testsupport::svgOver(
+             40, 40, testsupport::svgImage(0, 0, 20, 20, dataUri("image/png", yellowPng)))),
          yellow},
         {"a use of its own element",
          testsupport::svgOver(
@@ -227,13 +223,14 @@ TEST(PictureCost, AnSvgsTextAndPicturesAreBoundByTheLimit) {
         bool drawn[3];
     } embedded[] = {
         {"two halves of the limit",
-         imageAt(0, 0, 20, 20, half) + imageAt(20, 0, 20, 20, half),
+         testsupport::svgImage(0, 0, 20, 20, half) + testsupport::svgImage(20, 0, 20, 20, half),
          {true, true, false}},
         {"three halves",
-         imageAt(0, 0, 20, 20, half) + imageAt(20, 0, 20, 20, half) + imageAt(40, 0, 20, 20, half),
+         testsupport::svgImage(0, 0, 20, 20, half) + testsupport::svgImage(20, 0, 20, 20, half) +
+             testsupport::svgImage(40, 0, 20, 20, half),
          {true, true, false}},
         {"one beyond, then one within",
-         imageAt(0, 0, 20, 20, tooLarge) + imageAt(20, 0, 20, 20, half),
+         testsupport::svgImage(0, 0, 20, 20, tooLarge) + testsupport::svgImage(20, 0, 20, 20, half),
          {false, true, false}},
     };
     for (const auto& e : embedded) {

@@ -97,4 +97,13 @@ QByteArray svgOver(int width, int height, const QString& body) {
         .toUtf8();
 }
 
+QString svgImage(int x, int y, int width, int height, const QString& href) {
+    return QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" xlink:href=\"%5\"/>")
+        .arg(x)
+        .arg(y)
+        .arg(width)
+        .arg(height)
+        .arg(href);
+}
+
 } // namespace testsupport

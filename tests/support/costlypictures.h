@@ -28,4 +28,7 @@ QByteArray gzipped(const QByteArray& bytes);
 // An SVG of width x height, blue, whose body (its elements, at the end) is given.
 QByteArray svgOver(int width, int height, const QString& body);
 
+// The <image> element of an SVG at x, y, width x height, of the picture href names.
+QString svgImage(int x, int y, int width, int height, const QString& href);
+
 } // namespace testsupport
