@@ -207,8 +207,8 @@ TEST(PictureCost, AnSvgsTextAndPicturesAreBoundByTheLimit) {
          "сжатый файл SVG повреждён или обрезан"},
         {"a size beyond", "p.svg", testsupport::svgOver(512, 513, {}),
          "картинка 512×513 слишком велика"},
-        {"markup that is no SVG", "p.svg", "<svg><rect></svg>",
-         "картинка SVG повреждена: Opening and ending tag mismatch."},
+        {"markup that is no SVG", "p.svg", "<svg>\n<rect></svg>",
+         "картинка SVG повреждена (строка 2)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal(folder.write(c.file, c.bytes)), c.reason) << c.name;

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <zlib.h>
 
 namespace picture {
@@ -19,7 +20,7 @@ namespace picture {
 namespace {
 
 // Qt's parser holds the document as a tree of some ten times the text's size.
-qint64 textLimit() { return allocationLimitBytes() / 16; }
+qint64 textLimit() { return std::min(allocationLimitBytes() / 16, qint64(1) << 30); }
 
 // Pictures inside pictures inside an SVG, each written anew as its parent is.
 constexpr int deepestNesting = 3;
@@ -156,7 +157,7 @@ Rewrite rewritten(const QByteArray& text, int depth, qint64& pixelBytes) {
         }
     }
     if (reader.hasError())
-        return {{}, QStringLiteral("картинка SVG повреждена: %1").arg(reader.errorString())};
+        return {{}, QStringLiteral("картинка SVG повреждена (строка %1)").arg(reader.lineNumber())};
     if (out.isEmpty())
         return {{}, QStringLiteral("в файле SVG нет картинки")};
     return {out, {}};
