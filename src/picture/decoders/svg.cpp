@@ -100,7 +100,11 @@ std::optional<QByteArray> embedded(QStringView href, int depth, qint64& pixelByt
         const OwnHeader own = mctest_decoder_module.header(buffer);
         if (own.status == Decoded::Broken)
             return std::nullopt;
-        size = own.status == Decoded::Done ? own.size : QImageReader(&buffer).size();
+        QImageReader reader(&buffer);
+        // Markup of another kind that Qt's plugin would still take for an SVG.
+        if (reader.format().startsWith("svg"))
+            return std::nullopt;
+        size = own.status == Decoded::Done ? own.size : reader.size();
     }
     const qint64 cost = qint64(size.width()) * size.height() * 4;
     if (!size.isValid() || beyondAllocationLimit(size) ||
