@@ -100,6 +100,11 @@ TEST(PictureReach, SvgIsDrawnFromItsOwnBytesAndNamesNothingOutside) {
                               testsupport::svgImage(0, 0, 20, 20, dataUri("image/svg+xml", inner))),
          yellow},
         {"compressed, an absolute name", testsupport::gzipped(absolute), blue},
+        {"in UTF-16, an absolute name",
+         QByteArray(reinterpret_cast<const char*>(QString::fromUtf8(absolute).utf16()),
+                    QString::fromUtf8(absolute).size() * 2)
+             .prepend("\xff\xfe"),
+         blue},
         // The SVG's own bytes are drawn: a picture in a data: URI, a reference into itself.
         {"a picture of its own",
          testsupport::svgOver(40, 40,

@@ -207,6 +207,10 @@ bool svgRecognised(QIODevice& file) {
     const QByteArray start = file.peek(256);
     if (gzipped(start))
         return true;
+    // UTF-16, which the XML reader reads too.
+    if (start.startsWith("\xff\xfe") || start.startsWith("\xfe\xff") ||
+        start.startsWith(QByteArrayView("<\0", 2)) || start.startsWith(QByteArrayView("\0<", 2)))
+        return true;
     // Past a byte order mark and white space, markup.
     qsizetype at = start.startsWith("\xef\xbb\xbf") ? 3 : 0;
     while (at < start.size() && QByteArrayView(" \t\r\n").contains(start[at]))
