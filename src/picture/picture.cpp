@@ -23,17 +23,22 @@ bool turnsSides(QImageIOHandler::Transformations transformation) {
 // picture. The name's suffix is tried first, with only its own plugin (Qt otherwise asks
 // every plugin about a format too); the contents decide when the suffix does not fit.
 bool attach(QImageReader& reader, QFile& file, const QString& path) {
+    // Qt's SVG plugin would follow the file names the picture gives; SVG is drawn only by
+    // the decoders' module, from the picture's own bytes.
+    const auto allowed = [&reader] {
+        return reader.canRead() && !reader.format().startsWith("svg");
+    };
     reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
     reader.setDevice(&file);
-    if (reader.canRead())
+    if (allowed())
         return true;
     reader.setFormat({});
     reader.setAutoDetectImageFormat(true);
     if (!file.seek(0))
         return false;
     reader.setDevice(&file);
-    return reader.canRead();
+    return allowed();
 }
 
 // Counts the warnings of Qt's JPEG decoder while it lives. libjpeg reports a file cut short
@@ -116,6 +121,10 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
         size.transpose();
     if (size.isEmpty())
         return none(zeroSize);
+    // Qt's readers check only the image they make, which is the shown size for some; the
+    // time goes by the picture's own.
+    if (beyondAllocationLimit(size))
+        return none(tooLarge(size));
     return PictureFile{path, size};
 }
 

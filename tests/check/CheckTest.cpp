@@ -5,6 +5,7 @@
 #include "check/checker.h"
 #include "check/encodingguess.h"
 #include "check/visible.h"
+#include "costlypictures.h"
 #include "runningtest.h"
 #include "testsupport.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using testsupport::Encoding;
 using testsupport::RunningTest;
@@ -100,6 +102,25 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          {QStringLiteral("Вопросов: 1"), QStringLiteral("Уровень 1: «Все» от 0"),
           QStringLiteral("Наибольшая сумма: 1"), QStringLiteral("Наименьшая сумма: 0"),
           QStringLiteral("Предупреждений нет")}},
+        {"pictures that would cost more than the loader lets one, and one naming a FIFO",
+         [](const TestFolder& f) {
+             f.write("p.jpg",
+                     testsupport::jpegClaiming(16000, 16000, testsupport::JpegScans::Progressive));
+             f.write("p.svgz", testsupport::gzipped(testsupport::svgOver(
+                                   40, 40, QString(9 << 20, QLatin1Char(' ')))));
+             const QString fifo = f.filePath("fifo");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             f.write("fifo.svg",
+                     testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 9, 9, fifo)));
+             f.writeTest(header + QStringLiteral("А\n\\p.jpg\nД\n.1\nБ\n\\p.svgz\nД\n.1\n"
+                                                 "В\n\\fifo.svg\nД\n.1\n"));
+         },
+         {QStringLiteral("%FILE%7: предупреждение: картинка «\\p.jpg» не загружается: картинка "
+                         "JPEG 16000×16000 в несколько проходов слишком велика: её декодер "
+                         "занял бы 1465 МиБ (%DIR%/p.jpg)"),
+          QStringLiteral("%FILE%11: предупреждение: картинка «\\p.svgz» не загружается: текст "
+                         "картинки SVG длиннее 8192 КиБ (%DIR%/p.svgz)")},
+         {QStringLiteral("Вопросов: 3"), QStringLiteral("Предупреждений: 2")}},
         {"a missing picture, with its line and the path it was looked for under",
          [](const TestFolder& f) {
              f.writeTest(header +

@@ -2,6 +2,7 @@
 // Pictures from anywhere, cut short, corrupt, claiming a huge size, or no file at all: the
 // question is shown all the same, its answers under the text when the picture cannot be.
 
+#include "costlypictures.h"
 #include "runningtest.h"
 
 #include <QBuffer>
@@ -342,6 +343,11 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
         {"XPM cut in half", "p.xpm", cut(encoded("xpm"), 0.5)},
         {"WBMP cut in half", "p.wbmp", cut(encoded("wbmp"), 0.5)},
         {"SVG cut in half", "p.svg", cut(svg, 0.5)},
+        // Beyond what the loader lets a decoder hold, from the header alone.
+        {"progressive JPEG of 16000 x 16000", "p.jpg",
+         testsupport::jpegClaiming(16000, 16000, testsupport::JpegScans::Progressive)},
+        {"SVGZ of 9 MiB of text", "p.svgz",
+         testsupport::gzipped(testsupport::svgOver(240, 160, QString(9 << 20, QLatin1Char(' '))))},
         {"zero bytes", "p.png", QByteArray()},
         {"text under a picture's name", "p.jpg", QByteArray("not a picture\r\n")},
     };
@@ -369,4 +375,17 @@ TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
     };
     for (const auto& c : cases)
         expectFirstQuestion(c.name, QStringLiteral("p.png"), c.make, false);
+}
+
+// Qt's SVG plugin would open the FIFO and wait there for a writer, the window frozen.
+TEST(HostilePictures, AnSvgNamingAFifoIsShownWithoutIt) {
+    expectFirstQuestion(
+        "an SVG naming a FIFO", QStringLiteral("p.svg"),
+        [](const TestFolder& f) {
+            const QString fifo = f.filePath("fifo");
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            f.write("p.svg",
+                    testsupport::svgOver(240, 160, testsupport::svgImage(0, 0, 100, 100, fifo)));
+        },
+        true);
 }

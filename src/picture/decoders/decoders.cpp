@@ -2,16 +2,9 @@
 #include "picture/decoders/decoders.h"
 
 #include <QIODevice>
-#include <QImageReader>
 #include <QTransform>
 
 namespace picture {
-
-bool beyondAllocationLimit(QSize size) {
-    const qint64 limit = QImageReader::allocationLimit();
-    // Four bytes a pixel, as Qt counts; the pixels alone fit in 64 bits.
-    return limit > 0 && qint64(size.width()) * size.height() > limit * 1024 * 1024 / 4;
-}
 
 namespace {
 
@@ -38,9 +31,7 @@ std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file,
     else if (stored->size.isEmpty())
         why = QStringLiteral("у картинки нулевой размер");
     else if (beyondAllocationLimit(stored->size))
-        why = QStringLiteral("картинка %1×%2 слишком велика")
-                  .arg(stored->size.width())
-                  .arg(stored->size.height());
+        why = tooLarge(stored->size);
     else if (!file.seek(0))
         why = QStringLiteral("файл не читается");
     if (why.isEmpty())
@@ -51,9 +42,14 @@ std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file,
 }
 
 OwnHeader header(QIODevice& file) {
+    if (svgRecognised(file))
+        return svgHeader(file);
     const OwnDecoder* own = ownDecoderFor(file);
-    if (!own)
+    if (!own) {
+        if (auto why = jpegRefusal(file))
+            return {Decoded::Broken, {}, *why};
         return {};
+    }
     QString reason;
     const auto stored = ownHeader(*own, file, &reason);
     if (!stored)
@@ -63,9 +59,11 @@ OwnHeader header(QIODevice& file) {
 }
 
 OwnImage decode(QIODevice& file, QSize size) {
+    if (svgRecognised(file))
+        return svgDecode(file, size);
     const OwnDecoder* own = ownDecoderFor(file);
     if (!own)
-        return {};
+        return {jpegRefusal(file) ? Decoded::Broken : Decoded::NotHandled, {}};
     const auto stored = ownHeader(*own, file);
     if (!stored)
         return {Decoded::Broken, {}};

@@ -48,6 +48,16 @@ extern const OwnDecoder webpDecoder;
 extern const OwnDecoder pngDecoder; // interlaced ones only
 extern const OwnDecoder pnmDecoder; // binary ones only
 
+// SVG and SVGZ, whose text Qt's plugin draws once what reaches outside the file is taken out
+// of it. Any markup is taken for SVG here, so that none reaches the plugin unchecked.
+bool svgRecognised(QIODevice& file);
+OwnHeader svgHeader(QIODevice& file);
+OwnImage svgDecode(QIODevice& file, QSize size);
+
+// Why Qt's reader would need more than the loader's limit to decode the file, for the formats
+// whose headers tell it (JPEG); nothing otherwise. The device is left at its start.
+std::optional<QString> jpegRefusal(QIODevice& file);
+
 // An unsigned integer of size bytes (2, 3 or 4) at offset at, little- or big-endian, as the
 // formats store them; the caller has checked that the bytes are there.
 inline std::uint32_t littleEndianAt(QByteArrayView bytes, qsizetype at, int size) {
@@ -60,10 +70,6 @@ inline std::uint32_t bigEndianAt(QByteArrayView bytes, qsizetype at, int size) {
     std::memcpy(word + 4 - size, bytes.data() + at, size_t(size));
     return qFromBigEndian<quint32>(word);
 }
-
-// Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
-// refuse the same (a picture, or a frame of one), so that none takes minutes to decode.
-bool beyondAllocationLimit(QSize size);
 
 // The orientation tag of an EXIF block (a TIFF header and its first directory, with or
 // without the "Exif\0\0" in front); 1 when it has none.

@@ -6,8 +6,11 @@
 // start-up.
 
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
+
+#include <limits>
 
 class QIODevice;
 
@@ -29,6 +32,26 @@ struct OwnImage {
     Decoded status = Decoded::NotHandled;
     QImage image;
 };
+
+// The loader's limit, in bytes, on what decoding a picture may hold: Qt's allocation limit,
+// which its readers apply to the image alone.
+inline qint64 allocationLimitBytes() {
+    const qint64 limit = QImageReader::allocationLimit();
+    return limit > 0 ? limit * 1024 * 1024 : std::numeric_limits<qint64>::max();
+}
+
+// Qt's readers refuse an image larger than their allocation limit; ours, which never hold it,
+// and Qt's that decode straight into the shown size refuse the same (a picture, or a frame of
+// one), so that none takes minutes to decode.
+inline bool beyondAllocationLimit(QSize size) {
+    // Four bytes a pixel, as Qt counts; the pixels alone fit in 64 bits.
+    return qint64(size.width()) * size.height() > allocationLimitBytes() / 4;
+}
+
+// Why a picture of size is refused, for the checker's warning.
+inline QString tooLarge(QSize size) {
+    return QStringLiteral("картинка %1×%2 слишком велика").arg(size.width()).arg(size.height());
+}
 
 struct DecoderModule {
     // The header of the file at the device's start; the device is left at its start.
