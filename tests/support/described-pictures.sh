@@ -74,10 +74,10 @@ tool -XPTitle='Меркурий' j-xptitle.jpg
 expect j-xptitle.jpg 'Меркурий'
 # As Windows writes it, a character beyond 16 bits in two (exiftool's own writes one).
 base j-xpsubject.jpg
-exif_block "9c9f 1 $(hex 'Нептун 🌊' UTF-16LE)0000" >exif.bin
+exif_block "9c9f 1 $(hex 'Нептун 𝔸' UTF-16LE)0000" >exif.bin
 tool '-EXIF<=exif.bin' j-xpsubject.jpg
 rm exif.bin
-expect j-xpsubject.jpg 'Нептун 🌊'
+expect j-xpsubject.jpg 'Нептун 𝔸'
 base j-xpcomment.jpg
 tool -XPComment='Уран, вид сбоку' j-xpcomment.jpg
 expect j-xpcomment.jpg 'Уран, вид сбоку'
