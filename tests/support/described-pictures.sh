@@ -152,7 +152,7 @@ expect g-cp1251.gif 'Полярная звезда'
 svg() {
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30">%s<rect width="40" height="30" fill="#285ac8"/><rect width="20" height="15" fill="#e6c81e"/></svg>\n' "$2" >"$1"
 }
-svg s-desc.svg '<title>Глобус</title><desc>Глобус на <tspan>подставке</tspan></desc>'
+svg s-desc.svg '<title>Глобус</title><desc>Глобус на <html:b xmlns:html="http://www.w3.org/1999/xhtml">подставке</html:b></desc>'
 expect s-desc.svg 'Глобус на подставке'
 svg s-title.svg '<title>
   Карта России
