@@ -39,12 +39,14 @@ void Form1::voprosToScr() {
 
     if (Image1.tag() == pictureShown)
         showPicture();
-    // The question text, which takes the focus, carries the picture's description: a screen
-    // reader reads it out with the question.
+    // The question text, which takes the focus, carries the picture's description in its
+    // name, for a screen reader to read out with the question (Orca reads a text's name, and
+    // never its description). Without one the name is the text itself.
     const QString description =
         Image1.tag() == pictureShown ? Image1.picture()->description : QString();
-    Label1.setAccessibleDescription(
-        description.isEmpty() ? QString() : QStringLiteral("Рисунок: ") + description);
+    Label1.setAccessibleName(description.isEmpty()
+                                 ? QString()
+                                 : Label1.caption() + QStringLiteral("\nРисунок: ") + description);
 
     for (int i = 1; i <= 4; ++i) {
         forms::OptionButton& option = Option(i);

@@ -161,12 +161,12 @@ expect s-title.svg 'Карта России'
 svg s-nested.svg '<g><title>Не рисунка, а группы</title></g>'
 expect s-nested.svg ''
 
-# The test: a question a picture, each of one answer worth its number.
+# The test: a question a picture, each of one answer worth a point.
 {
     printf 'Описания рисунков\nРисунки с описаниями.\n.\nВсе\n0\n.\n'
     n=0
     while IFS=$'\t' read -r file _; do
         n=$((n + 1))
-        printf 'Вопрос %s\n\\%s\nОтвет\n.%s\n' "$n" "$file" "$n"
+        printf 'Вопрос %s\n\\%s\nОтвет\n.1\n' "$n" "$file"
     done <descriptions.tsv
 } >test.txt
