@@ -114,6 +114,10 @@ expect p-xmp.png 'Млечный Путь'
 base p-exiftool.png
 tool -PNG:Title='Созвездие Ориона' p-exiftool.png
 expect p-exiftool.png 'Созвездие Ориона'
+# As the format's guide tells teachers to set it.
+base p-described.png
+tool -Description='Кольца Сатурна' p-described.png
+expect p-described.png 'Кольца Сатурна'
 base p-none.png
 expect p-none.png ''
 
@@ -121,6 +125,9 @@ expect p-none.png ''
 base t-imagedescription.tif
 tool -ImageDescription='Вулкан Ключевская сопка' t-imagedescription.tif
 expect t-imagedescription.tif 'Вулкан Ключевская сопка'
+base t-described.tif
+tool -Description='Камчатка' t-described.tif
+expect t-described.tif 'Камчатка'
 base t-xpcomment.tif
 tool -XPComment='Гейзер' t-xpcomment.tif
 expect t-xpcomment.tif 'Гейзер'
