@@ -8,8 +8,11 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <vector>
 #include <zlib.h>
 
 namespace picture {
@@ -301,23 +304,26 @@ void offerPngText(QByteArrayView type, QByteArrayView data, Found& found) {
 }
 
 // The chunks of a PNG (size, type, data, checksum) or of a WebP (type, size, data padded
-// to even), from at on; take is given the data of the types that wanted names.
+// to even), from at on; take is given the data of the types that wanted names. A PNG's are
+// walked up to its first IDAT, whose offset is returned (-1 when there is none).
 enum class Chunks { Png, Webp };
-void walkChunks(QIODevice& file, Chunks layout, qint64 at,
-                const std::function<bool(QByteArrayView type)>& wanted,
-                const std::function<void(QByteArrayView type, const QByteArray& data)>& take) {
+qint64 walkChunks(QIODevice& file, Chunks layout, qint64 at,
+                  const std::function<bool(QByteArrayView type)>& wanted,
+                  const std::function<void(QByteArrayView type, const QByteArray& data)>& take) {
     if (!file.seek(at))
-        return;
+        return -1;
     const bool png = layout == Chunks::Png;
     for (;;) {
         const QByteArray head = file.read(8);
         if (head.size() < 8)
-            return;
+            return -1;
         const QByteArrayView type = QByteArrayView(head).sliced(png ? 4 : 0, 4);
         const qint64 size = png ? qFromBigEndian<quint32>(head.data())
                                 : qFromLittleEndian<quint32>(head.data() + 4);
+        if (png && type == "IDAT")
+            return at;
         if ((png && type == "IEND") || size > 0x7FFFFFFF)
-            return;
+            return -1;
         const qint64 trailer = png ? 4 : size & 1;
         qint64 passed = size + trailer;
         if (wanted(type)) {
@@ -326,27 +332,68 @@ void walkChunks(QIODevice& file, Chunks layout, qint64 at,
                 take(type, data);
                 passed = trailer;
             } else if (!file.seek(at + 8)) {
-                return;
+                return -1;
             }
         }
         at += 8 + size + trailer;
         if (!skip(file, passed))
-            return;
+            return -1;
+    }
+}
+
+bool isPngText(QByteArrayView type) {
+    return type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "eXIf";
+}
+
+void offerPngChunk(QByteArrayView type, const QByteArray& data, Found& found) {
+    if (type == "eXIf")
+        offerExif(data, found);
+    else
+        offerPngText(type, data, found);
+}
+
+// How much of a PNG's end is searched for the texts after its pixels.
+constexpr qint64 pngTail = 256 * 1024;
+
+// The texts after the pixels, which lie after the last IDAT, at the file's end: found there
+// by their checksums, rather than by hopping over every IDAT chunk, which would read the
+// whole file through the device's buffer.
+void offerPngTail(QIODevice& file, qint64 pixels, Found& found) {
+    const qint64 start = std::max(pixels, file.size() - pngTail);
+    if (!file.seek(start))
+        return;
+    const QByteArray tail = file.read(file.size() - start);
+    // Each type has an X in it, a byte that is rare in compressed data.
+    std::vector<qsizetype> types;
+    for (const char* x = static_cast<const char*>(std::memchr(tail.data(), 'X', tail.size())); x;
+         x = static_cast<const char*>(
+             std::memchr(x + 1, 'X', tail.size() - (x + 1 - tail.data())))) {
+        const qsizetype at = x - tail.data();
+        for (const qsizetype type : {at - 2, at - 1})
+            if (type >= 4 && type + 4 <= tail.size() &&
+                isPngText(QByteArrayView(tail).sliced(type, 4)))
+                types.push_back(type);
+    }
+    qsizetype next = 0;
+    for (const qsizetype at : types) {
+        const qint64 size = qFromBigEndian<quint32>(tail.data() + at - 4);
+        if (at < next || size > tail.size() - at - 8)
+            continue;
+        const auto* typed = reinterpret_cast<const Bytef*>(tail.data() + at);
+        if (crc32(0, typed, uInt(size + 4)) != qFromBigEndian<quint32>(tail.data() + at + 4 + size))
+            continue;
+        offerPngChunk(QByteArrayView(tail).sliced(at, 4), tail.mid(at + 4, size), found);
+        next = at + 4 + size + 4;
     }
 }
 
 void offerPng(QIODevice& file, Found& found) {
-    walkChunks(
-        file, Chunks::Png, 8,
-        [](QByteArrayView type) {
-            return type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "eXIf";
-        },
-        [&found](QByteArrayView type, const QByteArray& data) {
-            if (type == "eXIf")
-                offerExif(data, found);
-            else
-                offerPngText(type, data, found);
-        });
+    const auto take = [&found](QByteArrayView type, const QByteArray& data) {
+        offerPngChunk(type, data, found);
+    };
+    const qint64 pixels = walkChunks(file, Chunks::Png, 8, isPngText, take);
+    if (pixels > 0)
+        offerPngTail(file, pixels, found);
 }
 
 void offerWebp(QIODevice& file, Found& found) {
