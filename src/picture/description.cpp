@@ -32,7 +32,6 @@ constexpr const char* stockWordings[] = {
     "KONICA MINOLTA DIGITAL CAMERA",
     "Exif_JPEG_PICTURE",
     "Created with GIMP",
-    "default",
 };
 
 enum Rank { Description, XPComment, XPSubject, ImageDescription, Title, XPTitle, Ranks };
@@ -97,27 +96,19 @@ bool skip(QIODevice& file, qint64 size) { return size >= 0 && file.seek(file.pos
 
 const QString dcNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString rdfNamespace = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
-const QString xmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 
-// The text of a dc: property, the reader at its start: of its language alternatives the
-// default one, else the first; the property's own text when it has none.
+// The text of a dc: property, the reader at its start: its first language alternative
+// that holds one (the default, which XMP puts first), or the property's own text.
 QString xmpProperty(QXmlStreamReader& xml) {
     QString own;
-    QString first;
-    QString byDefault;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == QLatin1String("li") && xml.namespaceUri() == rdfNamespace) {
-                const bool isDefault =
-                    xml.attributes().value(xmlNamespace, QStringLiteral("lang")) ==
-                    QLatin1String("x-default");
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (first.trimmed().isEmpty())
-                    first = text;
-                if (isDefault && byDefault.trimmed().isEmpty())
-                    byDefault = text;
+                if (!text.trimmed().isEmpty())
+                    return text;
             } else {
                 ++depth;
             }
@@ -133,9 +124,7 @@ QString xmpProperty(QXmlStreamReader& xml) {
             break;
         }
     }
-    if (!byDefault.trimmed().isEmpty())
-        return byDefault;
-    return first.trimmed().isEmpty() ? own : first;
+    return own;
 }
 
 void offerXmp(QByteArrayView packet, Found& found) {
