@@ -8,7 +8,7 @@ run_packages=(
     cmake ninja-build g++ pkg-config libwayland-dev libxcb1-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
-    libwebp-dev libtiff-dev libgif-dev libpng-dev
+    libwebp-dev libtiff-dev libgif-dev libpng-dev zlib1g-dev
     fonts-liberation fonts-dejavu-core
 )
 test_packages=(
