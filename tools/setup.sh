@@ -21,7 +21,7 @@ test_packages=(
     orca
     lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
     poppler-utils fortunes-ru libuchardet-dev
-    webp libjpeg-turbo-progs giflib-tools libtiff-tools
+    webp libjpeg-turbo-progs giflib-tools libtiff-tools libimage-exiftool-perl
     cage xwayland openbox dbus-x11
 )
 

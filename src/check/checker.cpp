@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -440,10 +441,18 @@ std::vector<Question> readWhole(const QString& path, Overview& overview) {
     return questions;
 }
 
+// The pictures the questions show, each file once, and those of them without a description
+// of their own, which a screen reader can name only «Рисунок к вопросу».
+struct ShownPictures {
+    QSet<QString> all;
+    QSet<QString> undescribed;
+};
+
 // The screens one after another, as the run shows them, with styles applied as on screen,
 // and the warnings each gives.
 QList<Message> screenWarnings(Form1& form, const std::vector<Question>& questions,
-                              const forms::ReportCapture& capture, ScreenObserver* observer) {
+                              const forms::ReportCapture& capture, ScreenObserver* observer,
+                              ShownPictures& pictures) {
     QList<Message> messages;
     form.form.polish();
     {
@@ -473,6 +482,12 @@ QList<Message> screenWarnings(Form1& form, const std::vector<Question>& question
                          .arg(QString::number(q.number), capture.reports().value(reportsBefore)));
         } else {
             layoutWarnings(form, q, list);
+            if (form.Image1.tag() == Form1::pictureShown) {
+                const picture::PictureFile& shown = *form.Image1.picture();
+                pictures.all.insert(shown.path);
+                if (shown.description.isEmpty())
+                    pictures.undescribed.insert(shown.path);
+            }
         }
         if (observer)
             observer->screen(form, &q, own);
@@ -482,7 +497,8 @@ QList<Message> screenWarnings(Form1& form, const std::vector<Question>& question
 }
 
 // The summary after the warnings.
-QStringList summaryLines(const Overview& overview, qsizetype warnings) {
+QStringList summaryLines(const Overview& overview, const ShownPictures& pictures,
+                         qsizetype warnings) {
     const testfile::Summary& header = overview.header;
     QStringList out;
     out.append(QStringLiteral("Файл теста: %1").arg(overview.path));
@@ -496,6 +512,10 @@ QStringList summaryLines(const Overview& overview, qsizetype warnings) {
                             QString::number(header.levelMin[level - 1])));
     out.append(QStringLiteral("Наибольшая сумма: %1").arg(overview.totals.highest));
     out.append(QStringLiteral("Наименьшая сумма: %1").arg(overview.totals.lowest));
+    if (!pictures.all.isEmpty())
+        out.append(QStringLiteral("Картинок без описания: %1 из %2")
+                       .arg(pictures.undescribed.size())
+                       .arg(pictures.all.size()));
     out.append(warnings == 0 ? QStringLiteral("Предупреждений нет")
                              : QStringLiteral("Предупреждений: %1").arg(warnings));
     return out;
@@ -532,13 +552,14 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
 
     if (observer)
         observer->begin(overview);
-    report.messages = screenWarnings(form, questions, capture, observer);
+    ShownPictures pictures;
+    report.messages = screenWarnings(form, questions, capture, observer, pictures);
     report.messages.append(overview.tableMessages);
     if (observer)
         observer->end(overview);
     for (const Message& message : report.messages)
         report.out.append(messageLine(message));
-    report.out.append(summaryLines(overview, report.messages.size()));
+    report.out.append(summaryLines(overview, pictures, report.messages.size()));
     return report;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/encodingguess.h"
 
-#include "testfile/windows1251.h"
+#include "platform/windows1251.h"
 
 #include <QStringDecoder>
 
@@ -96,7 +96,7 @@ const char* codePageName(CodePage page) {
 QString decodeAs(QByteArrayView bytes, CodePage page) {
     // Windows-1251 as the program reads it.
     if (page == CodePage::Windows1251)
-        return testfile::fromWindows1251(bytes);
+        return platform::fromWindows1251(bytes);
     QStringDecoder decoder(page == CodePage::Cp866 ? "IBM866" : codePageName(page));
     return decoder.decode(bytes);
 }

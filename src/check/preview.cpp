@@ -2,7 +2,6 @@
 #include "check/preview.h"
 
 #include "check/visible.h"
-
 #include "forms/printing.h"
 #include "picture/picture.h"
 #include "window/form1.h"
@@ -173,18 +172,16 @@ void ProofSheet::drawHeader() {
 
     const QFont titleFont = font(11, true);
     p.setFont(titleFont);
-    p.drawText(
-        QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
-        Qt::AlignLeft | Qt::AlignTop,
-        QFontMetricsF(titleFont, m_pdf.get())
-            .elidedText(visibleControls(m_overview->header.title), Qt::ElideRight,
-                        width - pageTextWidth - mm(5)));
+    p.drawText(QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
+               Qt::AlignLeft | Qt::AlignTop,
+               QFontMetricsF(titleFont, m_pdf.get())
+                   .elidedText(visibleControls(m_overview->header.title), Qt::ElideRight,
+                               width - pageTextWidth - mm(5)));
     const QFont pathFont = font(8);
     p.setFont(pathFont);
-    p.drawText(
-        QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
-        QFontMetricsF(pathFont, m_pdf.get())
-            .elidedText(visibleControls(m_overview->path), Qt::ElideMiddle, width));
+    p.drawText(QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
+               QFontMetricsF(pathFont, m_pdf.get())
+                   .elidedText(visibleControls(m_overview->path), Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -275,6 +272,13 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
         line(font(11, true), QStringLiteral("Вопрос %1").arg(question->number));
         line(font(9), QStringLiteral("строка %1").arg(question->firstLine));
         excerpt(form.Label1.caption());
+        // What a screen reader says of the picture.
+        if (form.Image1.visible() && form.Image1.picture()) {
+            const QString& description = form.Image1.picture()->description;
+            line(font(9, false, description.isEmpty()),
+                 QStringLiteral("Описание рисунка: ") +
+                     (description.isEmpty() ? QStringLiteral("без описания") : description));
+        }
         y += mm(1.5);
         line(font(9, true), QStringLiteral("Ключ:"));
         int best = -1;
@@ -288,8 +292,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
             QString tail = QStringLiteral(" — %1").arg(pointsText(answer.points));
             if (isBest)
                 tail += QStringLiteral(", лучший");
-            const QString text =
-                answer.shown ? visibleControls(answer.text) : QStringLiteral("(без текста, не показан)");
+            const QString text = answer.shown ? visibleControls(answer.text)
+                                              : QStringLiteral("(без текста, не показан)");
             const QFontMetricsF metrics(f, m_pdf.get());
             const QString head = QStringLiteral("%1. ").arg(i + 1);
             const double room = width - metrics.horizontalAdvance(head + tail);
@@ -315,8 +319,8 @@ void ProofSheet::screen(Form1& form, const Question* question, const QList<Messa
     if (m_failed)
         return;
     if (question && question->picture)
-        m_named.append(picture::picturePath(QFileInfo(m_overview->path).absolutePath(),
-                                             *question->picture));
+        m_named.append(
+            picture::picturePath(QFileInfo(m_overview->path).absolutePath(), *question->picture));
     if (m_page == 0 || m_slot == slotsPerPage)
         startPage();
     const double top = contentTop + m_slot * slotHeight;

@@ -2,6 +2,7 @@
 #include "picture/picture.h"
 
 #include "picture/decoders/module.h"
+#include "picture/description.h"
 #include "picture/picturedata.h"
 #include "platform/files.h"
 
@@ -98,11 +99,15 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
     QFile file;
     if (platform::openRegularFile(path, file) != platform::OpenError::None)
         return none(QStringLiteral("файл не открывается"));
+    // From the file opened for the header: its metadata blocks alone, no pixels.
+    const QString description = readDescription(file);
+    if (!file.seek(0))
+        return none(QStringLiteral("файл не читается"));
     const OwnHeader own = decoderModule().header(file);
     if (own.status == Decoded::Broken)
         return none(own.reason);
     if (own.status == Decoded::Done)
-        return PictureFile{path, own.size};
+        return PictureFile{path, own.size, description};
     QImageReader reader;
     reader.setAutoTransform(true);
     if (!attach(reader, file, path))
@@ -115,7 +120,7 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
             return none(QStringLiteral("картинка повреждена"));
         if (image.size().isEmpty())
             return none(zeroSize);
-        return PictureFile{path, image.size()};
+        return PictureFile{path, image.size(), description};
     }
     if (turnsSides(reader.transformation()))
         size.transpose();
@@ -125,7 +130,7 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
     // time goes by the picture's own.
     if (beyondAllocationLimit(size))
         return none(tooLarge(size));
-    return PictureFile{path, size};
+    return PictureFile{path, size, description};
 }
 
 QImage decodePicture(const PictureFile& picture, QSize size) {

@@ -18,6 +18,8 @@ struct PictureFile {
     QString path;
     // Upright, after the EXIF orientation is applied.
     QSize ownSize;
+    // The picture's own description, from its metadata; empty when it has none.
+    QString description;
 };
 
 // The picture at path, from its header alone; nothing when it is missing, not a regular

@@ -33,6 +33,7 @@ void Form1::Command1_Click() {
             form.setCaption(QStringLiteral("Результат"));
             Command1.setTag(QStringLiteral("2"));
             Command1.setEnabled(true);
+            Label1.setAccessibleName(QString());
             itog();
             Label1.setFocus();
         } else {

@@ -22,8 +22,14 @@ void Form1::voprosToScr() {
         form.refresh();
         Image1.setTag(pictureShown);
         // A picture that cannot be loaded is no error: the question goes on without it.
-        if (!Image1.loadPicture(picture::picturePath(QDir::currentPath(), *block.picture)))
+        if (!Image1.loadPicture(picture::picturePath(QDir::currentPath(), *block.picture))) {
             Image1.setTag(noPicture);
+        } else {
+            // Named by its own description before a screen reader sees it shown: it keeps
+            // the name it reads first.
+            const QString& description = Image1.picture()->description;
+            Image1.setAccessibleName(description.isEmpty() ? unnamedPicture : description);
+        }
     }
 
     for (int i = 1; i <= static_cast<int>(block.answers.size()); ++i) {
@@ -33,6 +39,14 @@ void Form1::voprosToScr() {
 
     if (Image1.tag() == pictureShown)
         showPicture();
+    // The question text, which takes the focus, carries the picture's description in its
+    // name, for a screen reader to read out with the question (Orca reads a text's name, and
+    // never its description). Without one the name is the text itself.
+    const QString description =
+        Image1.tag() == pictureShown ? Image1.picture()->description : QString();
+    Label1.setAccessibleName(description.isEmpty()
+                                 ? QString()
+                                 : Label1.caption() + QStringLiteral("\nРисунок: ") + description);
 
     for (int i = 1; i <= 4; ++i) {
         forms::OptionButton& option = Option(i);

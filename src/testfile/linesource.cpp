@@ -3,7 +3,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "testfile/windows1251.h"
+#include "platform/windows1251.h"
 
 #include <QStringDecoder>
 
@@ -129,7 +129,7 @@ void LineSource::readLine(const QString& expected) {
     }
 
     const QByteArrayView bytes(m_buffer.constData() + m_pos, end - m_pos);
-    m_curLine = m_utf8 ? QString::fromUtf8(bytes) : fromWindows1251(bytes);
+    m_curLine = m_utf8 ? QString::fromUtf8(bytes) : platform::fromWindows1251(bytes);
     m_pos = end;
     if (m_pos < m_buffer.size()) {
         const bool crlf =

@@ -35,7 +35,7 @@ Form1::Form1()
     Label1.setForeColor(forms::SystemColor::Highlight);
 
     Image1.move(120, 720, 6015, 1935);
-    Image1.setAccessibleName(QStringLiteral("Рисунок к вопросу"));
+    Image1.setAccessibleName(unnamedPicture);
 
     const int optionTops[] = {2880, 3360, 3840, 4320};
     for (int i = 1; i <= 4; ++i) {

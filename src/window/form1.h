@@ -55,6 +55,8 @@ public:
     static constexpr QLatin1String pictureShown{"1"};
     static constexpr QLatin1String noPicture{"0"};
     static constexpr int stackGap = 7;
+    // Image1's accessible name for a picture without a description of its own.
+    static inline const QString unnamedPicture = QStringLiteral("Рисунок к вопросу");
 
     // Option(1) is Option1, ... Option(4) is Option4.
     forms::OptionButton& Option(int i);

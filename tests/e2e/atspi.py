@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the accessibility tree of the running mctest windows, one control a line:
-role, states and name, tab-separated; CR, LF, tab and backslash in a name are escaped
-as \\r, \\n, \\t and \\\\ so that each control stays on one line.
+role, states and name, tab-separated, and with --descriptions its description after them;
+CR, LF, tab and backslash in a name or description are escaped as \\r, \\n, \\t and \\\\
+so that each control stays on one line.
 
 Talks to AT-SPI over D-Bus directly, through the session bus in DBUS_SESSION_BUS_ADDRESS.
 Exits 2 while the program has not registered its window yet, so a caller can poll."""
@@ -32,6 +33,9 @@ def main():
     def name(obj):
         return str(obj.Get(ACCESSIBLE, "Name", dbus_interface=dbus.PROPERTIES_IFACE))
 
+    def description(obj):
+        return str(obj.Get(ACCESSIBLE, "Description", dbus_interface=dbus.PROPERTIES_IFACE))
+
     def children(obj):
         return [node(ref) for ref in obj.GetChildren(dbus_interface=ACCESSIBLE)]
 
@@ -51,7 +55,10 @@ def main():
             bits = int(words[0]) | int(words[1]) << 32
             states = ",".join(s for s, bit in STATES.items() if bits >> bit & 1)
             role = str(control.GetRoleName(dbus_interface=ACCESSIBLE))
-            print(f"{role}\t{states}\t{escaped(name(control))}")
+            line = f"{role}\t{states}\t{escaped(name(control))}"
+            if "--descriptions" in sys.argv:
+                line += f"\t{escaped(description(control))}"
+            print(line)
     return 0
 
 

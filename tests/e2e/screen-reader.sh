@@ -6,6 +6,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_geography_test UTF-8
+# The flag carries a description of its own, as a teacher's tools write it.
+exiftool -q -q -overwrite_original -PNG:Description='Флаг, полотнище одного цвета' \
+    "$TESTDIR/flag.png" || e2e_fail "exiftool could not describe the flag"
 
 SPEECH_LOG=$WORK/speech.log
 ORCA_PID=
@@ -112,12 +115,14 @@ expect_said 'selected radio button'
 e2e_keys Return
 
 e2e_wait_title 'Вопрос  2'
-expect_said 'Какого цвета этот флаг?'
-# Here the picture is found by its name, on the line between the text and the answers.
+# The picture's description is said with the question.
+expect_said 'Какого цвета этот флаг? Рисунок: Флаг, полотнище одного цвета'
+# Here the picture is found by its description, on the line between the text and the
+# answers.
 e2e_keys KP_Subtract
 expect_said 'Entering flat review'
 e2e_keys KP_Page_Up
-expect_said 'Рисунок к вопросу'
+expect_said 'Флаг, полотнище одного цвета'
 e2e_keys KP_Page_Up
 expect_said 'not selected Красный'
 e2e_keys KP_Subtract

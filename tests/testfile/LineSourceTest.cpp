@@ -2,7 +2,7 @@
 #include "testfile/linesource.h"
 
 #include "platform/failure.h"
-#include "testfile/windows1251.h"
+#include "platform/windows1251.h"
 #include "testsupport.h"
 
 #include <QStringList>
@@ -206,7 +206,7 @@ TEST(Windows1251, EveryByteDecodesAsIconvDecodesIt) {
     ASSERT_NE(toUtf8, iconv_t(-1));
     for (int byte = 0; byte < 256; ++byte) {
         char in = char(byte);
-        const QString ours = testfile::fromWindows1251(QByteArrayView(&in, 1));
+        const QString ours = platform::fromWindows1251(QByteArrayView(&in, 1));
         if (byte == 0x98) {
             EXPECT_EQ(ours, QString(QChar(0x0098)));
             continue;
@@ -221,6 +221,6 @@ TEST(Windows1251, EveryByteDecodesAsIconvDecodesIt) {
     }
     iconv_close(toUtf8);
     // Many bytes at once, in order.
-    EXPECT_EQ(testfile::fromWindows1251("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 1"),
+    EXPECT_EQ(platform::fromWindows1251("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 1"),
               QStringLiteral("Привет, Ёё № 1"));
 }

@@ -7,10 +7,10 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace testfile {
+namespace platform {
 
 // bytes as Windows-1251; 0x98, which the code page leaves unassigned, is U+0098, as Windows
 // itself decodes it.
 QString fromWindows1251(QByteArrayView bytes);
 
-} // namespace testfile
+} // namespace platform

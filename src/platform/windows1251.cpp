@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "testfile/windows1251.h"
+#include "platform/windows1251.h"
 
-namespace testfile {
+namespace platform {
 
 namespace {
 
@@ -31,4 +31,4 @@ QString fromWindows1251(QByteArrayView bytes) {
     return text;
 }
 
-} // namespace testfile
+} // namespace platform

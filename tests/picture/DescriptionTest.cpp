@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A picture's own description: each field and format it is read from, as the teachers' tools
+// write them (tests/support/described-pictures.sh), and metadata that lies about its sizes.
+
+#include "picture/description.h"
+
+#include "picture/picture.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using testsupport::TestFolder;
+
+namespace {
+
+TEST(PictureDescription, ReadFromEachFieldAndFormat) {
+    const TestFolder folder;
+    QProcess make;
+    make.start(QStringLiteral("bash"),
+               {QStringLiteral(MCTEST_FIXTURES "/described-pictures.sh"), folder.path()});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QFile table(folder.filePath(QStringLiteral("descriptions.tsv")));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    int pictures = 0;
+    while (!table.atEnd()) {
+        const QStringList row = QString::fromUtf8(table.readLine()).chopped(1).split(u'\t');
+        ASSERT_EQ(row.size(), 2);
+        const auto picture = picture::readPictureHeader(folder.filePath(row[0]));
+        ASSERT_TRUE(picture) << row[0].toStdString();
+        EXPECT_EQ(picture->description, row[1]) << row[0].toStdString();
+        // The header is still read whole after the metadata.
+        EXPECT_EQ(picture->ownSize, QSize(40, 30)) << row[0].toStdString();
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 20);
+}
+
+QByteArray bigEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A literal's bytes, its NULs too.
+template <qsizetype n> QByteArray bytes(const char (&literal)[n]) {
+    return QByteArray(literal, n - 1);
+}
+
+// A PNG chunk: its size, type, data and checksum.
+QByteArray chunk(const char* type, const QByteArray& data) {
+    const QByteArray typed = type + data;
+    return bigEndian32(quint32(data.size())) + typed +
+           bigEndian32(
+               quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// Blocks whose sizes point past the file's end or far beyond it give no description, and a
+// picture whose pixels are sound still loads.
+TEST(PictureDescription, MetadataOfFalseSizesIsPassedOver) {
+    const TestFolder folder;
+    QFile plain(folder.writePicture(QStringLiteral("plain.png"), 40, 30));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray png = plain.readAll();
+    const qsizetype afterHeader = 8 + 25;
+    const auto pngWith = [&](const QByteArray& chunk) {
+        return png.left(afterHeader) + chunk + png.mid(afterHeader);
+    };
+    // A JPEG's EXIF block of one ImageDescription entry: its size and where its value is.
+    const auto jpegWithExif = [](quint32 count, quint32 value) {
+        QByteArray exif = bytes("Exif\0\0II*\0\x08\0\0\0\x01\0\x0e\x01\x02\0");
+        QByteArray numbers(8, '\0');
+        qToLittleEndian(count, numbers.data());
+        qToLittleEndian(value, numbers.data() + 4);
+        exif += numbers + QByteArray(4, '\0') + "Tail";
+        QByteArray length(2, '\0');
+        qToBigEndian(quint16(exif.size() + 2), length.data());
+        return bytes("\xFF\xD8\xFF\xE1") + length + exif + bytes("\xFF\xD9");
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString description;
+    } cases[] = {
+        {"text chunk as it should be", pngWith(chunk("tEXt", bytes("Description\0Sky"))), "Sky"},
+        {"text chunk longer than the file",
+         pngWith(bigEndian32(0x7FFFFFF0) + bytes("tEXtDescription\0Sky")),
+         {}},
+        {"text chunk of no keyword's end", pngWith(chunk("tEXt", "Title")), {}},
+        {"compressed text that is not", pngWith(chunk("zTXt", bytes("Description\0\0xx"))), {}},
+        {"EXIF value in its entry", jpegWithExif(4, qFromLittleEndian<quint32>("Abc")), "Abc"},
+        {"EXIF value after the directory", jpegWithExif(5, 26), "Tail"},
+        {"EXIF value past the block", jpegWithExif(100, 4000), {}},
+        {"EXIF value of four gigabytes", jpegWithExif(0xFFFFFFFF, 26), {}},
+    };
+    for (const auto& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(picture::readDescription(buffer), c.description) << c.name;
+        // Only the chunk of a false size spoils the PNG.
+        if (c.bytes.startsWith(png.left(8)) && !c.bytes.contains("\x7F\xFF\xFF\xF0")) {
+            EXPECT_TRUE(
+                picture::readPictureHeader(folder.write(QStringLiteral("case.png"), c.bytes)))
+                << c.name;
+        }
+    }
+}
+
+} // namespace
