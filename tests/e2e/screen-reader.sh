@@ -154,6 +154,8 @@ e2e_keys Return
 
 e2e_wait_title 'Результат'
 expect_said 'Результаты тестирования: Всего баллов: 2 Удовлетворительно'
+# A press right after the last one would be taken as its double.
+sleep 0.6
 # Enter ends the test. The key is let go only once the program has ended: Qt's bridge keeps
 # a copy of each key until the screen reader has answered for it, and never frees one still
 # waiting when the program ends, a leak inside Qt that the sanitizer run would report.
