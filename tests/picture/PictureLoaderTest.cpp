@@ -23,19 +23,16 @@
 using testsupport::readAll;
 using testsupport::runTool;
 using testsupport::TestFolder;
+using testsupport::describe;
+using testsupport::near;
 
 namespace {
 
-const QColor yellow(230, 200, 30);
-const QColor blue(40, 90, 200);
+const QColor yellow = testsupport::pictureYellow;
+const QColor blue = testsupport::pictureBlue;
 const QColor red(255, 0, 0);
 
-bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
 
-std::string describe(QColor c) { return c.name().toStdString(); }
 
 // GIF89a, 30x20, looping: a red frame, then a green one with its own palette.
 const unsigned char twoFrameGif[] = {

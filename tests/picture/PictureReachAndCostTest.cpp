@@ -16,19 +16,16 @@
 
 using testsupport::JpegScans;
 using testsupport::TestFolder;
+using testsupport::describe;
+using testsupport::near;
 
 namespace {
 
-const QColor blue(40, 90, 200);
-const QColor yellow(230, 200, 30);
+const QColor blue = testsupport::pictureBlue;
+const QColor yellow = testsupport::pictureYellow;
 const QColor red(255, 0, 0);
 
-bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
 
-std::string describe(QColor c) { return c.name().toStdString(); }
 
 // The loader's limit set to megabytes while it lives, so that pictures at the limit are small.
 class AllocationLimit {

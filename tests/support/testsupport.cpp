@@ -7,9 +7,17 @@
 #include <QProcess>
 #include <QStringEncoder>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testsupport {
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+std::string describe(QColor color) { return color.name().toStdString(); }
 
 QByteArray testFileBytes(const QString& text, Encoding encoding) {
     QString crlf = text;
@@ -61,9 +69,9 @@ QString TestFolder::writeTest(const QString& text, Encoding encoding) const {
 
 QString TestFolder::writePicture(const QString& name, int width, int height) const {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 200));
+    image.fill(pictureBlue);
     QPainter painter(&image);
-    painter.fillRect(0, 0, width / 2, height / 2, QColor(230, 200, 30));
+    painter.fillRect(0, 0, width / 2, height / 2, pictureYellow);
     painter.end();
     const QString path = filePath(name);
     QDir().mkpath(QFileInfo(path).path());

@@ -5,6 +5,7 @@
 // it lives, file writers in either encoding, generated pictures, and an offscreen Form1.
 
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 // Failing comparisons print texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -20,6 +22,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace testsupport {
+
+// The colours of writePicture's drawing: a yellow top-left quarter on blue.
+inline const QColor pictureYellow(230, 200, 30);
+inline const QColor pictureBlue(40, 90, 200);
+
+// Two colours alike within what a lossy format or a scaled picture changes: each channel
+// closer than 40.
+bool near(QColor a, QColor b);
+std::string describe(QColor color);
 
 // Lines joined with CR LF and encoded as Windows-1251 (the default) or UTF-8.
 enum class Encoding { Cp1251, Utf8 };

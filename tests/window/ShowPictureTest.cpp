@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::TestFolder;
+using testsupport::near;
 
 namespace {
 
@@ -62,10 +63,6 @@ struct Screen {
     Form1 form;
 };
 
-bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-}
 
 } // namespace
 
@@ -138,8 +135,8 @@ TEST(ShowPicture, PictureIsFittedToTheRoomLeft) {
         EXPECT_EQ(drawn.devicePixelRatio(), ratio) << c.name;
         if (c.shown.width() >= 8 && c.shown.height() >= 8) {
             const int w = drawn.width(), h = drawn.height();
-            EXPECT_TRUE(near(drawn.pixelColor(w / 4, h / 4), QColor(230, 200, 30))) << c.name;
-            EXPECT_TRUE(near(drawn.pixelColor(3 * w / 4, 3 * h / 4), QColor(40, 90, 200)))
+            EXPECT_TRUE(near(drawn.pixelColor(w / 4, h / 4), testsupport::pictureYellow)) << c.name;
+            EXPECT_TRUE(near(drawn.pixelColor(3 * w / 4, 3 * h / 4), testsupport::pictureBlue))
                 << c.name;
         }
     }
