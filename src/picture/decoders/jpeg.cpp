@@ -48,7 +48,8 @@ std::optional<Frame> readFrame(QIODevice& file) {
         const QByteArray length = file.read(2);
         if (length.size() != 2)
             return std::nullopt;
-        const qint64 size = bigEndianAt(length, 0, 2) - 2;
+        // A length of 0 or 1 is no segment: taken as unsigned it would ask for 4 GiB.
+        const qint64 size = qint64(bigEndianAt(length, 0, 2)) - 2;
         if (size < 0)
             return std::nullopt;
         const QByteArray segment = file.read(size);
