@@ -31,7 +31,10 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 # intercept_tls_get_addr=0: the sanitizer runtimes of clang 14 and gcc 12 can take a dynamic
 # TLS block for glibc 2.19's and crash LeakSanitizer's tracer (google/sanitizers#1322).
-export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
+# allocator_may_return_null=1: an oversized allocation fails as it does outside the sanitizer;
+# libmng, under Qt's MNG plugin, asks calloc for nearly 2^64 bytes on some files and takes the
+# failure in its stride.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 for target in testfile picture; do

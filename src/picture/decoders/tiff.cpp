@@ -246,7 +246,12 @@ DecodeResult decode(QIODevice& file, QSize size) {
             return {};
         return {Decoded::Done, scaler.result()};
     }
-    // Otherwise a strip at a time: a large strip of another layout costs its own size.
+    // Otherwise a strip at a time: a large strip of another layout costs its own size, and
+    // libtiff holds the strip as stored beside it (65280 samples a pixel make 9x1792 pixels
+    // 2 GiB): more than the loader's limit is not decoded.
+    if (TIFFStripSize64(tiff.get()) > std::uint64_t(allocationLimitBytes()) ||
+        qint64(width) * rowsPerStrip * 4 > allocationLimitBytes())
+        return {};
     std::vector<std::uint32_t> raster(size_t(width) * rowsPerStrip);
     for (int top = 0; top < height; top += int(rowsPerStrip))
         if (!piece(raster, 0, top, width, std::min(int(rowsPerStrip), height - top)))
