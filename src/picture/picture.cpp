@@ -25,9 +25,11 @@ bool turnsSides(QImageIOHandler::Transformations transformation) {
 // every plugin about a format too); the contents decide when the suffix does not fit.
 bool attach(QImageReader& reader, QFile& file, const QString& path) {
     // Qt's SVG plugin would follow the file names the picture gives; SVG is drawn only by
-    // the decoders' module, from the picture's own bytes.
+    // the decoders' module, from the picture's own bytes. MNG is not taken at all: libmng,
+    // under Qt's plugin, allocates gigabytes for a small crafted file, by sizes its header
+    // does not tell (found by fuzz_picture).
     const auto allowed = [&reader] {
-        return reader.canRead() && !reader.format().startsWith("svg");
+        return reader.canRead() && !reader.format().startsWith("svg") && reader.format() != "mng";
     };
     reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
