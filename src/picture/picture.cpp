@@ -74,13 +74,16 @@ private:
     int m_count = 0;
 };
 
-// The formats whose Qt readers take a file cut short for a whole one, and their checks. Of
-// the rest, the JPEG reader says so in its warnings and the others fail.
+// The formats whose Qt readers take a file cut short for a whole one, or a length beyond it
+// as it stands, and their checks. Of the rest, the JPEG reader says so in its warnings and
+// the others fail.
 bool pixelDataComplete(const QByteArray& format, const QString& path) {
-    if (format != "xbm")
+    if (format != "xbm" && format != "png")
         return true;
     QFile file;
-    return platform::openRegularFile(path, file) == platform::OpenError::None && xbmComplete(file);
+    if (platform::openRegularFile(path, file) != platform::OpenError::None)
+        return false;
+    return format == "xbm" ? xbmComplete(file) : pngChunksWithinFile(file);
 }
 
 } // namespace

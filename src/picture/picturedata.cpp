@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QtEndian>
 
 namespace picture {
 
@@ -39,6 +40,25 @@ bool xbmComplete(QIODevice& device) {
         if (data[i] == '0' && (data[i + 1] == 'x' || data[i + 1] == 'X'))
             ++count;
     return count >= values;
+}
+
+bool pngChunksWithinFile(QIODevice& device) {
+    const qint64 size = device.size();
+    qint64 at = 8; // the signature
+    while (at + 12 <= size) {
+        if (!device.seek(at))
+            return false;
+        const QByteArray head = device.read(8);
+        if (head.size() != 8)
+            return false;
+        const qint64 length = qFromBigEndian<quint32>(head.constData());
+        at += 12 + length;
+        if (at > size)
+            return false;
+        if (head.mid(4) == "IEND")
+            return true;
+    }
+    return false;
 }
 
 } // namespace picture

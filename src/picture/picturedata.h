@@ -13,4 +13,8 @@ namespace picture {
 // closing brace.
 bool xbmComplete(QIODevice& device);
 
+// Every chunk of a PNG lies within the file. libpng takes a chunk's length as it stands and
+// allocates it before reading: a text chunk of 218 bytes that claims 1.8 GB costs 1.8 GB.
+bool pngChunksWithinFile(QIODevice& device);
+
 } // namespace picture
