@@ -150,7 +150,7 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                          .arg(*q.picture, *trailing));
     if (form.Image1.tag() == Form1::pictureShown)
         return;
-    const QString path = picture::picturePath(QDir::currentPath(), *q.picture);
+    const QString path = picture::picturePath(platform::currentFolder(), *q.picture);
     if (const auto fault = pictureFault(path))
         messages.add(q.pictureLine, picture + *fault);
     else
@@ -165,11 +165,26 @@ void introWarnings(Form1& form, MessageList& messages) {
                                        "под кнопки, и ученик его не прочтёт"));
 }
 
-// A path as one word for a POSIX shell.
+// A path as one word for a POSIX shell; the bytes of a name outside UTF-8 as bash and zsh
+// take them, $'\xF2\xE5'.
 QString shellQuoted(const QString& text) {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    QString quoted = QStringLiteral("'");
+    bool inBytes = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = platform::keptByte(text, i);
+        if (byte != std::nullopt && !inBytes)
+            quoted += QStringLiteral("'$'");
+        else if (byte == std::nullopt && inBytes)
+            quoted += QStringLiteral("''");
+        inBytes = byte != std::nullopt;
+        if (byte)
+            quoted += QStringLiteral("\\x%1").arg(int(*byte), 2, 16, QLatin1Char('0'));
+        else if (text[i] == QLatin1Char('\''))
+            quoted += QStringLiteral("'\\''");
+        else
+            quoted += text[i];
+    }
+    return quoted + QLatin1Char('\'');
 }
 
 // The first words of line, at most about 40 characters of it.
@@ -251,12 +266,12 @@ QString failureLine(const platform::Failure& failure) {
 // Restores the working directory on leaving.
 class InFolder {
 public:
-    explicit InFolder(const QString& folder) : m_previous(QDir::currentPath()) {
-        m_entered = QDir::setCurrent(folder);
+    explicit InFolder(const QString& folder) : m_previous(platform::currentFolder()) {
+        m_entered = platform::enterFolder(folder);
     }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
-    ~InFolder() { QDir::setCurrent(m_previous); }
+    ~InFolder() { platform::enterFolder(m_previous); }
     bool entered() const { return m_entered; }
 
 private:

@@ -6,10 +6,10 @@
 #include "check/checker.h"
 #include "check/preview.h"
 #include "check/visible.h"
+#include "platform/files.h"
 #include "platform/session.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -74,7 +74,7 @@ Options parse(const QStringList& args) {
         options.error = QStringLiteral("папка теста может быть только одна");
     else if (!folders.isEmpty())
         options.folder = folders[0];
-    if (options.error.isEmpty() && !QFileInfo(options.folder).isDir())
+    if (options.error.isEmpty() && !platform::isFolder(options.folder))
         options.error = QStringLiteral("нет такой папки: %1").arg(options.folder);
     return options;
 }
@@ -95,7 +95,12 @@ int main(int argc, char* argv[]) {
     platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest-check"));
 
-    const Options options = parse(QApplication::arguments().mid(1));
+    // By their own bytes: Qt's own list has lost those of a name outside UTF-8. Qt has taken
+    // its own options out of argv by now.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(platform::fromDisk(argv[i]));
+    const Options options = parse(arguments);
     if (options.help && options.error.isEmpty()) {
         print(stdout, {usage});
         return 0;
@@ -112,7 +117,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Named from where the command was given; the check works inside the test's folder.
-    const QString pdf = QFileInfo(*options.preview).absoluteFilePath();
+    const QString pdf = platform::absolutePath(*options.preview);
     if (const auto refusal = check::refusalToWrite(pdf)) {
         print(stderr, {QStringLiteral("mctest-check: ") + *refusal});
         return 2;

@@ -4,10 +4,10 @@
 #include "check/visible.h"
 #include "forms/printing.h"
 #include "picture/picture.h"
+#include "platform/files.h"
 #include "window/form1.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -104,14 +104,20 @@ std::optional<QString> refusalToWrite(const QString& path) {
     // A name the program could take for its test or a picture is never written.
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return QStringLiteral("%1: имя пробного листа должно кончаться на .pdf").arg(path);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (!platform::exists(path, platform::Links::Own))
         return std::nullopt;
-    if (!info.isFile())
+    QFile file;
+    switch (platform::openRegularFile(path, file)) {
+    case platform::OpenError::None:
+        break;
+    case platform::OpenError::Missing:
+    case platform::OpenError::Directory:
+    case platform::OpenError::NotRegular:
         return QStringLiteral("%1 не обычный файл, записать на его место PDF нельзя").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case platform::OpenError::NoPermission:
+    case platform::OpenError::Other:
         return QStringLiteral("%1 не открывается, и не видно, PDF ли это").arg(path);
+    }
     // Only a PDF is written over: never test.txt, a picture or anything else of the teacher's.
     if (file.read(5) != "%PDF-")
         return QStringLiteral("%1 уже есть, и это не PDF; заменить можно только PDF").arg(path);
@@ -319,8 +325,9 @@ void ProofSheet::screen(Form1& form, const Question* question, const QList<Messa
     if (m_failed)
         return;
     if (question && question->picture)
-        m_named.append(
-            picture::picturePath(QFileInfo(m_overview->path).absolutePath(), *question->picture));
+        m_named.append(picture::picturePath(
+            m_overview->path.left(m_overview->path.lastIndexOf(QLatin1Char('/'))),
+            *question->picture));
     if (m_page == 0 || m_slot == slotsPerPage)
         startPage();
     const double top = contentTop + m_slot * slotHeight;
@@ -416,7 +423,7 @@ std::optional<QString> ProofSheet::commit() {
             // Names are looked up regardless of letter case, so a sheet of another case would
             // still be read as the picture.
             for (const QString& named : std::as_const(m_named))
-                if (QFileInfo(named).absoluteFilePath().compare(path, Qt::CaseInsensitive) == 0)
+                if (platform::absolutePath(named).compare(path, Qt::CaseInsensitive) == 0)
                     return QStringLiteral("%1 называет сам тест, записать туда PDF нельзя")
                         .arg(path);
             return std::nullopt;

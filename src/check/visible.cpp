@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/visible.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 
 namespace check {
@@ -13,7 +15,7 @@ QString visibleControls(const QString& text, LineBreaks lineBreaks) {
         return u < 0x20 || (u >= 0x7F && u <= 0x9F);
     };
     if (std::none_of(text.cbegin(), text.cend(), isControl))
-        return text;
+        return platform::readableName(text);
     QString shown;
     shown.reserve(text.size() + 8);
     for (const QChar c : text) {
@@ -25,7 +27,7 @@ QString visibleControls(const QString& text, LineBreaks lineBreaks) {
         else
             shown.append(QStringLiteral("<U+%1>").arg(int(u), 4, 16, QLatin1Char('0')).toUpper());
     }
-    return shown;
+    return platform::readableName(shown);
 }
 
 } // namespace check

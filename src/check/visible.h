@@ -5,7 +5,7 @@
 // character but the tab as a visible sign, so that the test's bytes never drive the terminal
 // (an ESC in a title would change its colours or its window title). C0 controls and DEL are
 // written as `cat -v` writes them ("^[" for ESC, "^?" for DEL), which every font can draw, and
-// C1 controls by their code ("<U+009B>").
+// C1 controls by their code ("<U+009B>"). A byte of a file name outside UTF-8 shows as "\xFF".
 
 #include <QString>
 

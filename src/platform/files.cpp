@@ -3,17 +3,48 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// The length of the valid UTF-8 sequence at bytes[i] and its code point; 0 where there is none
+// (a stray byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+int utf8Sequence(const QByteArray& bytes, qsizetype i, char32_t& code) {
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
 
 QString joined(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
@@ -29,15 +60,24 @@ const QHash<QString, QString>& foldedNames(const QString& dir) {
     };
     static QHash<QString, Listing> listings;
     struct stat info {};
-    const bool found = ::stat(QFile::encodeName(dir).constData(), &info) == 0;
+    const bool found = ::stat(toDisk(dir).constData(), &info) == 0;
     Listing& listing = listings[dir];
     if (found && listing.changed.tv_sec == info.st_mtim.tv_sec &&
         listing.changed.tv_nsec == info.st_mtim.tv_nsec && !listing.names.isEmpty())
         return listing.names;
     listing.changed = found ? info.st_mtim : timespec{};
     listing.names.clear();
-    const QStringList entries = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries;
+    if (const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(toDisk(dir).constData()),
+                                                         ::closedir);
+        folder) {
+        while (const dirent* entry = ::readdir(folder.get())) {
+            const std::string_view name(entry->d_name);
+            if (name != "." && name != "..")
+                entries.append(fromDisk(QByteArray(name.data(), qsizetype(name.size()))));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
     for (const QString& entry : entries) {
         const QString folded = entry.toCaseFolded();
         if (!listing.names.contains(folded))
@@ -48,7 +88,7 @@ const QHash<QString, QString>& foldedNames(const QString& dir) {
 
 QString matchComponent(const QString& dir, const QString& name) {
     const QString exact = joined(dir, name);
-    if (QFileInfo::exists(exact))
+    if (exists(exact))
         return exact;
     const QHash<QString, QString>& names = foldedNames(dir);
     const auto entry = names.constFind(name.toCaseFolded());
@@ -70,7 +110,98 @@ QString matchPath(const QString& dir, const QStringList& components) {
     return path;
 }
 
+// Gives name's text between kept bytes to text and each kept byte to byte, in order.
+template <typename Text, typename Byte>
+void forEachPart(const QString& name, Text text, Byte byte) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (const auto kept = keptByte(name, i)) {
+            text(QStringView(name).sliced(from, i - from));
+            byte(*kept);
+            from = i + 1;
+        }
+    }
+    text(QStringView(name).sliced(from));
+}
+
 } // namespace
+
+QString fromDisk(const QByteArray& name) {
+    QString text = QString::fromUtf8(name);
+    if (!text.contains(QChar::ReplacementCharacter) || text.toUtf8() == name)
+        return text;
+    text.clear();
+    text.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        char32_t code = lead;
+        const int length = lead < 0x80 ? 1 : utf8Sequence(name, i, code);
+        if (length == 0) {
+            text.append(QChar(char16_t(0xDC00 + lead)));
+            ++i;
+        } else {
+            for (const char16_t unit : QChar::fromUcs4(code))
+                if (unit)
+                    text.append(QChar(unit));
+            i += length;
+        }
+    }
+    return text;
+}
+
+std::optional<unsigned char> keptByte(const QString& name, qsizetype i) {
+    const char16_t c = name[i].unicode();
+    if (c < 0xDC80 || c > 0xDCFF || (i > 0 && name[i - 1].isHighSurrogate()))
+        return std::nullopt;
+    return static_cast<unsigned char>(c - 0xDC00);
+}
+
+QByteArray toDisk(const QString& name) {
+    QByteArray bytes;
+    forEachPart(
+        name, [&](QStringView text) { bytes += text.toUtf8(); },
+        [&](unsigned char byte) { bytes += char(byte); });
+    return bytes;
+}
+
+QString readableName(const QString& name) {
+    QString shown;
+    forEachPart(
+        name, [&](QStringView text) { shown += text; },
+        [&](unsigned char byte) {
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper();
+        });
+    return shown;
+}
+
+QString currentFolder() {
+    QByteArray folder(256, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            return QStringLiteral(".");
+        folder.resize(folder.size() * 2);
+    }
+    return fromDisk(QByteArray(folder.constData()));
+}
+
+bool enterFolder(const QString& folder) { return ::chdir(toDisk(folder).constData()) == 0; }
+
+bool exists(const QString& path, Links links) {
+    struct stat info {};
+    const QByteArray name = toDisk(path);
+    return (links == Links::Own ? ::lstat(name.constData(), &info)
+                                : ::stat(name.constData(), &info)) == 0;
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(toDisk(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString absolutePath(const QString& path) {
+    return QDir::cleanPath(
+        path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path);
+}
 
 QString windowsComponent(const QString& component) {
     if (component == QLatin1String(".") || component == QLatin1String(".."))
@@ -84,7 +215,7 @@ QString windowsComponent(const QString& component) {
 
 QString lookUpPath(const QString& dir, const QStringList& components) {
     const QString asWritten = matchPath(dir, components);
-    if (QFileInfo::exists(asWritten))
+    if (exists(asWritten))
         return asWritten;
     QStringList windows;
     windows.reserve(components.size());
@@ -93,12 +224,12 @@ QString lookUpPath(const QString& dir, const QStringList& components) {
     if (windows == components)
         return asWritten;
     const QString found = matchPath(dir, windows);
-    return QFileInfo::exists(found) ? found : asWritten;
+    return exists(found) ? found : asWritten;
 }
 
 OpenError openRegularFile(const QString& path, QFile& file) {
     // O_NONBLOCK so that opening a FIFO returns at once; it is cleared again for regular files.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(toDisk(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
         case ENOENT:

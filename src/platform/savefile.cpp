@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/savefile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <utility>
 
 namespace platform {
@@ -24,8 +23,15 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The folder a file's path names, and the file's own name in it.
+std::pair<QString, QString> folderAndName(const QString& path) {
+    const QString whole = absolutePath(path);
+    const qsizetype slash = whole.lastIndexOf(QLatin1Char('/'));
+    return {whole.left(std::max<qsizetype>(slash, 1)), whole.mid(slash + 1)};
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(toDisk(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -73,9 +79,8 @@ bool SaveFile::open(OpenMode mode) {
         setErrorString(QStringLiteral("файл открывается только для записи, один раз"));
         return false;
     }
-    const QFileInfo info(m_path);
-    QByteArray name = QFile::encodeName(info.absolutePath() + QLatin1Char('/') +
-                                        QLatin1Char('.') + info.fileName());
+    const auto [folder, fileName] = folderAndName(m_path);
+    QByteArray name = toDisk(folder + QLatin1Char('/') + QLatin1Char('.') + fileName);
     name += ".XXXXXX";
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -85,7 +90,7 @@ bool SaveFile::open(OpenMode mode) {
     m_temporary = name;
     // A new file gets the mode any new file would; a replaced one keeps its own.
     struct stat old {};
-    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray path = toDisk(m_path);
     m_replaces = ::lstat(path.constData(), &old) == 0;
     ::fchmod(m_fd, m_replaces && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : newFileMode());
     m_writeError = 0;
@@ -129,17 +134,17 @@ std::optional<QString> SaveFile::commit(const Refusal& refusal) {
     if (refusal)
         if (const auto reason = refusal(m_path))
             return fail(*reason);
-    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray path = toDisk(m_path);
     // Where nothing stood, nothing put there in the meantime is replaced.
     const int renamed = m_replaces ? ::rename(m_temporary.constData(), path.constData())
-                                 : ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD,
-                                               path.constData(), RENAME_NOREPLACE);
+                                   : ::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD,
+                                                 path.constData(), RENAME_NOREPLACE);
     if (renamed != 0)
         return fail(errnoText(errno));
     m_temporary.clear();
     QIODevice::close();
     // The new name reaches the disk with its folder; the file is in place either way.
-    syncFolder(QFile::encodeName(QFileInfo(m_path).absolutePath()));
+    syncFolder(folderAndName(m_path).first);
     return std::nullopt;
 }
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture/picture.h"
+#include "platform/files.h"
 #include "testfile/grammar.h"
 #include "testfile/numbers.h"
 #include "window/form1.h"
-
-#include <QDir>
 
 // Reads the next question block and shows it: numbered caption, text, picture and the
 // answers stacked below, each placed from the one before, shown or not.
@@ -22,7 +21,7 @@ void Form1::voprosToScr() {
         form.refresh();
         Image1.setTag(pictureShown);
         // A picture that cannot be loaded is no error: the question goes on without it.
-        if (!Image1.loadPicture(picture::picturePath(QDir::currentPath(), *block.picture))) {
+        if (!Image1.loadPicture(picture::picturePath(platform::currentFolder(), *block.picture))) {
             Image1.setTag(noPicture);
         } else {
             // Named by its own description before a screen reader sees it shown: it keeps

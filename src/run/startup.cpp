@@ -3,12 +3,10 @@
 #include "testfile/grammar.h"
 #include "window/form1.h"
 
-#include <QDir>
-
 // Runs before the window is first shown.
 void Form1::Initialize() {
     // A test set copied from Windows may call it TEST.TXT or Test.txt.
-    testPath = platform::lookUpPath(QDir::currentPath(), {QStringLiteral("test.txt")});
+    testPath = platform::lookUpPath(platform::currentFolder(), {QStringLiteral("test.txt")});
     testFile.open(testPath);
     // A fault anywhere in the file is found now, before the student begins, rather than
     // when the student reaches it and would lose every answer given so far.

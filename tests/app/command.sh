@@ -36,4 +36,12 @@ status=0
 (cd "$work/demo" && QT_QPA_PLATFORM=offscreen timeout 3 "$program" --frobnicate \
     >"$work/out" 2>"$work/err") || status=$?
 ((status == 124)) || fail "--frobnicate: the program ended with status $status: $(cat "$work/err")"
+
+# Started in a folder whose name is not UTF-8, the program finds its test there and runs.
+odd=$'\xf2\xe5\xf1\xf2'
+mv "$work/demo" "$work/$odd"
+status=0
+(cd "$work/$odd" && QT_QPA_PLATFORM=offscreen timeout 3 "$program" >"$work/out" 2>"$work/err") ||
+    status=$?
+((status == 124)) || fail "folder outside UTF-8: the program ended with status $status: $(cat "$work/err")"
 echo "mctest command line: ok"

@@ -64,6 +64,32 @@ printf 'Тест\r\n.\r\nОтлично\r\n5\033[2J\r\n.\r\n' >"$work/controls/t
 [[ $(run "$work/controls") == 1 ]] || fail "controls, faulty: status"
 grep -q '«5^\[\[2J»' "$work/err" || fail "controls, faulty: $(cat -v "$work/err")"
 
+# A folder and a sheet named outside UTF-8 (an archive of another code page): the checker
+# works in the folder by its own bytes, writes the sheet under exactly the bytes given, and
+# shows those bytes by their value.
+odd=$'\xf2\xe5\xf1\xf2'
+cp -r "$work/demo" "$work/$odd"
+[[ $(run "$work/$odd") == 0 ]] || fail "folder outside UTF-8: status: $(cat "$work/err")"
+head -n1 "$work/out" | grep -qxF "Файл теста: $work/\xF2\xE5\xF1\xF2/test.txt" ||
+    fail "folder outside UTF-8: $(head -n1 "$work/out")"
+diff <(tail -n+2 "$work/demo.out") <(tail -n+2 "$work/out") >&2 || fail "folder outside UTF-8: another summary"
+[[ $(cd "$work" && run --preview $'\xcb\xe8\xf1\xf2.pdf' "$odd") == 0 ]] ||
+    fail "sheet outside UTF-8: status: $(cat "$work/err")"
+grep -qxF "Пробный лист: $work/\xCB\xE8\xF1\xF2.pdf" "$work/out" || fail "sheet outside UTF-8: $(cat "$work/out")"
+pdfinfo "$work/"$'\xcb\xe8\xf1\xf2.pdf' >/dev/null || fail "sheet outside UTF-8: not written as named"
+[[ ! -e $work/$'\xef\xbf\xbd.pdf' && ! -e $work/$'\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.pdf' ]] ||
+    fail "sheet outside UTF-8: written under U+FFFD"
+# The command that recodes a test of another code page names the folder by its bytes too.
+iconv -f WINDOWS-1251 -t KOI8-R//TRANSLIT "$work/demo/test.txt" >"$work/$odd/test.txt"
+[[ $(run "$work/$odd") == 0 ]] || fail "KOI8-R outside UTF-8: status: $(cat "$work/err")"
+command=$(grep -o 'Перекодируйте его в UTF-8: .*' "$work/out" | sed 's/^[^:]*: //')
+[[ $command == "iconv -f KOI8-R -t UTF-8 -o '$work/'\$'\\xf2\\xe5\\xf1\\xf2''/test.utf8.txt' "* ]] ||
+    fail "KOI8-R outside UTF-8: $command"
+bash -c "$command" || fail "KOI8-R outside UTF-8: the command failed: $command"
+[[ $(run "$work/$odd") == 0 ]] && ! grep -q 'в кодировке' "$work/out" ||
+    fail "KOI8-R outside UTF-8: still read otherwise: $(cat "$work/out")"
+rm -rf "${work:?}/$odd" "$work/"$'\xcb\xe8\xf1\xf2.pdf'
+
 # A wrong command line: status 2 and the usage.
 [[ $(run "$work/nothing-here") == 2 ]] || fail "missing folder: status"
 grep -q 'нет такой папки' "$work/err" || fail "missing folder: $(cat "$work/err")"

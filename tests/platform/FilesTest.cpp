@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files.h"
+
 #include "testsupport.h"
 
 #include <QFile>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TestFolder;
 
@@ -16,16 +18,92 @@ TEST(Files, AFolderChangedSinceItsLastLookupIsListedAgain) {
     TestFolder folder;
     folder.write(QStringLiteral("Кот.png"), "a");
     const QString dir = folder.path();
-    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")}), dir + QStringLiteral("/Кот.png"));
-    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("ПЁС.PNG")}), dir + QStringLiteral("/ПЁС.PNG"));
+    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")}),
+              dir + QStringLiteral("/Кот.png"));
+    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("ПЁС.PNG")}),
+              dir + QStringLiteral("/ПЁС.PNG"));
     folder.write(QStringLiteral("пёс.png"), "b");
     // The folder's time, as the file system may keep it no finer than the two writes came.
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &info), 0);
     const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 1, info.st_mtim.tv_nsec}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), times, 0), 0);
-    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("ПЁС.PNG")}), dir + QStringLiteral("/пёс.png"));
+    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("ПЁС.PNG")}),
+              dir + QStringLiteral("/пёс.png"));
     // The exact name comes first, also where another case was found before.
     folder.write(QStringLiteral("КОТ.PNG"), "c");
-    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")}), dir + QStringLiteral("/КОТ.PNG"));
+    EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")}),
+              dir + QStringLiteral("/КОТ.PNG"));
+}
+
+// Every byte string comes back as the same bytes, and a person reads the bytes outside UTF-8
+// by their value.
+TEST(Files, NamesGoBackToTheirOwnBytes) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString readable;
+    } cases[] = {
+        {"UTF-8", "кот.png", QStringLiteral("кот.png")},
+        {"a Windows-1251 name", "\xea\xee\xf2.png", QStringLiteral("\\xEA\\xEE\\xF2.png")},
+        {"a stray byte inside",
+         "a\xff"
+         "b",
+         QStringLiteral("a\\xFFb")},
+        {"a sequence cut short at the end", "кот\xd0", QStringLiteral("кот\\xD0")},
+        {"a sequence cut short by ASCII", "\xe2\x82z", QStringLiteral("\\xE2\\x82z")},
+        {"an overlong slash", "\xc0\xaf", QStringLiteral("\\xC0\\xAF")},
+        {"an encoded surrogate", "\xed\xa0\x80", QStringLiteral("\\xED\\xA0\\x80")},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", QStringLiteral("\\xF4\\x90\\x80\\x80")},
+        // U+10080 is held as D800 DC80, whose second half is no kept byte.
+        {"a character beyond the BMP, then a stray byte", "\xf0\x90\x82\x80\xff",
+         QStringLiteral("\U00010080\\xFF")},
+        {"a real replacement character beside a stray byte", "\xef\xbf\xbd\xfe",
+         QStringLiteral("\uFFFD\\xFE")},
+        {"a backslash and x of the name's own", "\\xff", QStringLiteral("\\xff")},
+    };
+    for (const auto& c : cases) {
+        const QString name = platform::fromDisk(c.bytes);
+        EXPECT_EQ(platform::toDisk(name).toHex(), c.bytes.toHex()) << c.name;
+        EXPECT_EQ(platform::readableName(name), c.readable) << c.name;
+    }
+    EXPECT_EQ(platform::fromDisk("\xff"), QString(QChar(0xDCFF)));
+}
+
+// A folder whose own name, and names inside, are not UTF-8: entered, looked up in regardless
+// of letter case, opened, and named by its absolute path, each by its real bytes.
+TEST(Files, AFolderNamedOutsideUtf8IsReachedByItsOwnBytes) {
+    TestFolder folder;
+    const QByteArray inside = QFile::encodeName(folder.path()) + "/\xf2\xe5\xf1\xf2";
+    ASSERT_EQ(::mkdir(inside.constData(), 0755), 0);
+    const auto writeRaw = [&](const QByteArray& name, const QByteArray& bytes) {
+        const int fd = ::open((inside + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    writeRaw("Кот.png", "кот");
+    writeRaw("\xcf\xb8\xf1.png", "пёс");
+    const QString dir = platform::fromDisk(inside);
+    const auto contents = [](const QString& path) {
+        QFile file;
+        return platform::openRegularFile(path, file) == platform::OpenError::None ? file.readAll()
+                                                                                  : "(none)";
+    };
+    EXPECT_EQ(contents(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")})), "кот");
+    // The stray bytes are matched as they are, the ASCII around them regardless of case.
+    EXPECT_EQ(contents(platform::lookUpPath(dir, {platform::fromDisk("\xcf\xb8\xf1.PNG")})), "пёс");
+    EXPECT_TRUE(platform::isFolder(dir));
+    EXPECT_FALSE(platform::isFolder(dir + QStringLiteral("/Кот.png")));
+
+    ASSERT_TRUE(platform::enterFolder(dir));
+    EXPECT_EQ(platform::toDisk(platform::currentFolder()), inside);
+    EXPECT_EQ(platform::toDisk(platform::absolutePath(QStringLiteral("a/../лист.pdf"))),
+              inside + "/лист.pdf");
+    EXPECT_EQ(platform::readableName(platform::currentFolder()),
+              folder.path() + QStringLiteral("/\\xF2\\xE5\\xF1\\xF2"));
+    ASSERT_TRUE(platform::enterFolder(folder.path()));
+    for (const QByteArray name : {"Кот.png", "\xcf\xb8\xf1.png"})
+        ::unlink((inside + '/' + name).constData());
+    ::rmdir(inside.constData());
 }

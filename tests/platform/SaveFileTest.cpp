@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/savefile.h"
+
+#include "platform/files.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 
 using platform::SaveFile;
@@ -19,8 +23,8 @@ QByteArray contents(const QString& path) {
 }
 
 QStringList entries(const TestFolder& folder) {
-    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                         QDir::NoDotAndDotDot);
+    return QDir(folder.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 mode_t modeOf(const QString& path) {
@@ -102,4 +106,23 @@ TEST(SaveFile, AFolderThatCannotBeWrittenIsReportedAtOpen) {
     EXPECT_FALSE(file.open(QIODevice::WriteOnly));
     EXPECT_EQ(file.errorString(), QStringLiteral("нет такой папки"));
     EXPECT_EQ(file.commit(), QStringLiteral("нет такой папки"));
+}
+
+// A name outside UTF-8 is written as its own bytes, not as U+FFFD's.
+TEST(SaveFile, ANameOutsideUtf8IsWrittenAsItsOwnBytes) {
+    TestFolder folder;
+    const QByteArray name = QFile::encodeName(folder.path()) + "/\xcb\xe8\xf1\xf2.pdf";
+    SaveFile file(platform::fromDisk(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("%PDF-"), 5);
+    ASSERT_EQ(file.commit(), std::nullopt);
+    struct stat info {};
+    EXPECT_EQ(::stat(name.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, 5);
+    // Qt's own listing leaves such a name out; the file system's does not.
+    const auto inFolder = std::distance(
+        std::filesystem::directory_iterator(QFile::encodeName(folder.path()).toStdString()),
+        std::filesystem::directory_iterator());
+    EXPECT_EQ(inFolder, 1) << "no temporary file or other name left";
+    ::unlink(name.constData());
 }

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -229,4 +230,37 @@ TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
         EXPECT_TRUE(run.reports()[0].contains(QStringLiteral("строка 8")))
             << run.reports()[0].toStdString();
     }
+}
+
+// A test set unpacked from an archive of another code page: the folder's name is not UTF-8.
+// The test and its picture are found in it, and a fault names it readably.
+TEST(QuestionStep, AFolderNamedOutsideUtf8HoldsTheTestAndItsPicture) {
+    std::filesystem::path inside;
+    const auto enterNew = [&](const TestFolder& folder) {
+        inside = std::filesystem::path(QFile::encodeName(folder.path()).toStdString()) /
+                 "\xf2\xe5\xf1\xf2";
+        std::filesystem::create_directory(inside);
+        std::filesystem::current_path(inside);
+    };
+    {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writePicture("pic.png", 60, 40);
+            folder.writeTest(header + QStringLiteral("С картинкой\n\\PIC.PNG\nА\n.1\n"));
+            enterNew(folder);
+            for (const char* name : {"pic.png", "test.txt"})
+                std::filesystem::rename(inside.parent_path() / name, inside / name);
+        });
+        ASSERT_TRUE(run.started()) << run.reports().join("|").toStdString();
+        run.clickOk();
+        ASSERT_TRUE(run.reports().isEmpty()) << run.reports()[0].toStdString();
+        EXPECT_EQ(run.form().Image1.tag(), QStringLiteral("1"));
+        EXPECT_EQ(QSize(run.form().Image1.width(), run.form().Image1.height()), QSize(60, 40));
+        std::filesystem::remove_all(inside);
+    }
+    RunningTest run([&](const TestFolder& folder) { enterNew(folder); });
+    EXPECT_FALSE(run.started());
+    ASSERT_EQ(run.reports().size(), 1);
+    EXPECT_TRUE(run.reports()[0].endsWith(QStringLiteral("/\\xF2\\xE5\\xF1\\xF2/test.txt")))
+        << run.reports()[0].toStdString();
+    std::filesystem::remove_all(inside);
 }
