@@ -35,7 +35,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # With a session bus, as on a desktop: without one the program does without the bus that
 # the floor still tries to start.
 dbus-run-session -- "$build/bench/startup/startup_bench" "$rounds" "$work/demo" \
-    mctest="$build/mctest" floor="$build/bench/startup/floor_window"
+    mctest="$build/mctest" floor="$build/bench/startup/floor_window" \
+    floor-demo-text="$build/bench/startup/floor_demo_text"
 
 echo "== The old question under the new caption, before a picture is shown (median of 15 rounds)"
 djpeg -pnm examples/demo/pictures/moon.jpg >"$work/moon.ppm"

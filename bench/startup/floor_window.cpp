@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's floor for start-up: a bare Qt Widgets window of the program's size, colour and
 // fonts, with the same kinds of controls showing the same kind of text, and nothing else.
+// Built twice: floor_window with a one-line text, floor_demo_text with the demo's description
+// as the program shows it at start (four lines), so that the text drawn is the same too.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+
+#include <algorithm>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -27,10 +31,22 @@ int main(int argc, char* argv[]) {
     buttonFont.setPointSizeF(14.25);
     buttonFont.setBold(true);
 
+#ifdef FLOOR_DEMO_TEXT
+    QLabel label(QStringLiteral("Небольшой тест о Солнце, планетах и Луне.\r\n"
+                                "В каждом из шести вопросов выберите один ответ.\r\n"
+                                "За верный ответ дают 5 баллов, за почти верный — 2, всего можно "
+                                "набрать 30.\r\n"),
+                 &window);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+#else
     QLabel label(QStringLiteral("Проверьте, как хорошо вы знаете Солнечную систему."), &window);
+#endif
     label.setGeometry(16, 8, 385, 33);
     label.setWordWrap(true);
     label.setFont(labelFont);
+#ifdef FLOOR_DEMO_TEXT
+    label.resize(385, std::max(33, label.heightForWidth(385)));
+#endif
     for (int i = 0; i < 4; ++i) {
         auto* option = new QRadioButton(&window);
         option->setGeometry(16, 192 + 32 * i, 321, 29);

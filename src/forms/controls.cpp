@@ -101,7 +101,8 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const auto button = buttons.find(watched);
-            if (button == buttons.end() || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            if (button == buttons.end() ||
+                static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
                 notePress(nullptr);
                 return false;
             }
@@ -126,9 +127,9 @@ private:
             notePress(nullptr);
             return false;
         }
-        const bool second =
-            button == m_lastPressed &&
-            m_clock.elapsed() - m_lastPressTime < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const bool second = button == m_lastPressed &&
+                            m_clock.elapsed() - m_lastPressTime <
+                                QGuiApplication::styleHints()->mouseDoubleClickInterval();
         if (!second)
             notePress(button);
         return !second;
@@ -231,17 +232,40 @@ void Control::setBackColor(const QColor& color) {
 Label::Label(Window& window, const QString& name)
     : Control(window, new QLabel(window.widget()), name), m_label(static_cast<QLabel*>(m_widget)) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The program may give the text the focus, for a screen reader to read it; it is no Tab
-    // stop.
-    m_label->setFocusPolicy(Qt::ClickFocus);
+    // The program gives the text the focus, for a screen reader to read it, but it is neither
+    // a Tab stop nor taken by a click: a label that can take the focus lays its text out as a
+    // document, whose first layout would delay the first frame by about a millisecond.
+    m_label->setFocusPolicy(Qt::NoFocus);
 }
 
-QString Label::caption() const { return m_label->text(); }
+QString Label::caption() const { return m_caption; }
 
 void Label::setCaption(const QString& caption) {
-    setVerbatimText(*m_label, caption);
+    m_caption = caption;
+    // Qt draws a tab in a label as a tab stop; a test's text shows it as a space everywhere,
+    // as it does in the answers.
+    QString shown = caption;
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    setVerbatimText(*m_label, shown);
+    nameForScreenReader();
     if (m_autoSize)
         fitToText();
+}
+
+void Label::setAccessibleName(const QString& name) {
+    m_accessibleName = name;
+    nameForScreenReader();
+}
+
+// The caption with its tabs, where the text shown has none.
+void Label::nameForScreenReader() {
+    const bool shownAsWritten = m_label->text() == m_caption;
+    const QString name = !m_accessibleName.isEmpty() ? m_accessibleName
+                         : shownAsWritten            ? QString()
+                                                     : m_caption;
+    // Each change is news to a screen reader; the same name again is none.
+    if (name != m_label->accessibleName())
+        Control::setAccessibleName(name);
 }
 
 void Label::setForeColor(SystemColor) { keepTextReadable(m_label, TextColor::Highlight); }

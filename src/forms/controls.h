@@ -102,11 +102,16 @@ public:
     // without it AutoSize fits both.
     void setWordWrap(bool wordWrap);
     void setAutoSize(bool autoSize);
+    // The name a screen reader reads; empty for the caption itself.
+    void setAccessibleName(const QString& name);
 
 private:
     void fitToText();
+    void nameForScreenReader();
 
     QLabel* m_label;
+    QString m_caption;
+    QString m_accessibleName;
     bool m_autoSize = false;
 };
 

@@ -55,7 +55,10 @@ TEST(AsWritten, EveryTextIsShownAndToldAsTheFileHasIt) {
     EXPECT_EQ(form.form.caption(), title);
     EXPECT_EQ(form.form.widget()->windowHandle()->title(), title);
     EXPECT_EQ(windowName(form), title);
-    EXPECT_EQ(label->text(), description);
+    // A tab shows as a space, and is told as written.
+    EXPECT_EQ(label->text(), QStringLiteral("R&D и A && B: <b>не жирный</b> %1 %2 [*]\r\n"
+                                            "столбец столбец &amp; &lt;i&gt;\r\n"));
+    EXPECT_EQ(form.Label1.caption(), description);
     EXPECT_EQ(name(form.Label1), description);
     // Read out with Ok, which has the focus.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Command1.widget())
