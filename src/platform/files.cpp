@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -175,13 +176,9 @@ QString readableName(const QString& name) {
 }
 
 QString currentFolder() {
-    QByteArray folder(256, Qt::Uninitialized);
-    while (!::getcwd(folder.data(), size_t(folder.size()))) {
-        if (errno != ERANGE)
-            return QStringLiteral(".");
-        folder.resize(folder.size() * 2);
-    }
-    return fromDisk(QByteArray(folder.constData()));
+    // A folder deeper than PATH_MAX is still reached as ".", though not shown by its name.
+    char folder[PATH_MAX];
+    return ::getcwd(folder, sizeof folder) ? fromDisk(QByteArray(folder)) : QStringLiteral(".");
 }
 
 bool enterFolder(const QString& folder) { return ::chdir(toDisk(folder).constData()) == 0; }
