@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
@@ -176,9 +176,10 @@ QString readableName(const QString& name) {
 }
 
 QString currentFolder() {
-    // A folder deeper than PATH_MAX is still reached as ".", though not shown by its name.
-    char folder[PATH_MAX];
-    return ::getcwd(folder, sizeof folder) ? fromDisk(QByteArray(folder)) : QStringLiteral(".");
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).native();
+    return error ? QStringLiteral(".")
+                 : fromDisk(QByteArray(folder.data(), qsizetype(folder.size())));
 }
 
 bool enterFolder(const QString& folder) { return ::chdir(toDisk(folder).constData()) == 0; }
