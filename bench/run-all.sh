@@ -21,8 +21,11 @@ trap cleanup EXIT
 
 echo "== Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(date -u +%F)"
 
-echo "== Pictures, one per format: the question step against the format's own decoder, Qt's reader and the naive decode"
+echo "== Pictures, one per format: the program's loader against the format's own decoder, Qt's reader and the naive decode"
 "$build/bench/picture_bench"
+
+echo "== The whole question step with each picture, against the step without one, the loader alone and the own decoder"
+"$build/bench/step/step_bench"
 
 echo "== Start-up to the first frame and the memory then, against a bare Qt window (median of $rounds rounds)"
 cp -r "$root/examples/demo" "$work/demo"
