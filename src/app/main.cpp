@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/fatalreport.h"
 #include "forms/windowhints.h"
+#include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/session.h"
 #include "window/form1.h"
@@ -33,7 +34,7 @@ int main(int argc, char* argv[]) {
             return EXIT_SUCCESS;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs(help, stdout);
+            platform::writeText(stdout, QString::fromUtf8(help));
             return EXIT_SUCCESS;
         }
     }

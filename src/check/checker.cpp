@@ -34,6 +34,7 @@ QString levelName(const testfile::Summary& header, int level) {
 // Why the program would show the question without the picture at path, judged by the
 // program's own loader; nothing when the picture loads.
 std::optional<QString> pictureFault(const QString& path) {
+    const QString shown = platform::shownPath(path);
     {
         QFile file;
         using platform::OpenError;
@@ -41,26 +42,26 @@ std::optional<QString> pictureFault(const QString& path) {
         case OpenError::None:
             break;
         case OpenError::Missing:
-            return QStringLiteral("не найдена (искали %1)").arg(path);
+            return QStringLiteral("не найдена (искали %1)").arg(shown);
         case OpenError::Directory:
-            return QStringLiteral("не загружается: на её месте папка (%1)").arg(path);
+            return QStringLiteral("не загружается: на её месте папка (%1)").arg(shown);
         case OpenError::NotRegular:
-            return QStringLiteral("не загружается: это не обычный файл (%1)").arg(path);
+            return QStringLiteral("не загружается: это не обычный файл (%1)").arg(shown);
         case OpenError::NoPermission:
-            return QStringLiteral("не загружается: нет прав на чтение файла (%1)").arg(path);
+            return QStringLiteral("не загружается: нет прав на чтение файла (%1)").arg(shown);
         case OpenError::Other:
-            return QStringLiteral("не загружается: файл не открывается (%1)").arg(path);
+            return QStringLiteral("не загружается: файл не открывается (%1)").arg(shown);
         }
     }
     QString reason;
     const auto header = picture::readPictureHeader(path, &reason);
     if (!header)
-        return QStringLiteral("не загружается: %1 (%2)").arg(reason, path);
+        return QStringLiteral("не загружается: %1 (%2)").arg(reason, shown);
     // A file cut short can have a sound header; its pixels tell.
     QSize small = header->ownSize.scaled(64, 64, Qt::KeepAspectRatio);
     small = small.expandedTo(QSize(1, 1));
     if (picture::decodePicture(*header, small).isNull())
-        return QStringLiteral("не загружается: картинка повреждена (%1)").arg(path);
+        return QStringLiteral("не загружается: картинка повреждена (%1)").arg(shown);
     return std::nullopt;
 }
 
@@ -285,9 +286,10 @@ QString messageLine(const Message& message) {
     const QString kind = message.kind == Message::Kind::Error ? QStringLiteral("ошибка")
                                                               : QStringLiteral("предупреждение");
     if (message.line <= 0)
-        return QStringLiteral("%1: %2: %3").arg(message.path, kind, message.text);
+        return QStringLiteral("%1: %2: %3")
+            .arg(platform::shownPath(message.path), kind, message.text);
     return QStringLiteral("%1:%2: %3: %4")
-        .arg(message.path, QString::number(message.line), kind, message.text);
+        .arg(platform::shownPath(message.path), QString::number(message.line), kind, message.text);
 }
 
 QString rangesText(const std::vector<int>& values, int runs) {
@@ -516,7 +518,7 @@ QStringList summaryLines(const Overview& overview, const ShownPictures& pictures
                          qsizetype warnings) {
     const testfile::Summary& header = overview.header;
     QStringList out;
-    out.append(QStringLiteral("Файл теста: %1").arg(overview.path));
+    out.append(QStringLiteral("Файл теста: %1").arg(platform::shownPath(overview.path)));
     out.append(QStringLiteral("Название: %1").arg(header.title));
     out.append(QStringLiteral("Вопросов: %1").arg(header.questions));
     if (header.levelCount == 0)

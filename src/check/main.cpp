@@ -6,6 +6,7 @@
 #include "check/checker.h"
 #include "check/preview.h"
 #include "check/visible.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/session.h"
 
@@ -20,11 +21,10 @@ namespace {
 QtMessageHandler defaultHandler = nullptr;
 
 void print(std::FILE* stream, const QStringList& lines) {
-    for (const QString& line : lines) {
-        std::fputs(check::visibleControls(line).toLocal8Bit().constData(), stream);
-        std::fputc('\n', stream);
-    }
-    std::fflush(stream);
+    QString text;
+    for (const QString& line : lines)
+        text += check::visibleControls(line) + QLatin1Char('\n');
+    platform::writeText(stream, text);
 }
 
 const QString usage = QStringLiteral(
@@ -75,7 +75,8 @@ Options parse(const QStringList& args) {
     else if (!folders.isEmpty())
         options.folder = folders[0];
     if (options.error.isEmpty() && !platform::isFolder(options.folder))
-        options.error = QStringLiteral("нет такой папки: %1").arg(options.folder);
+        options.error =
+            QStringLiteral("нет такой папки: %1").arg(platform::shownPath(options.folder));
     return options;
 }
 
@@ -95,12 +96,8 @@ int main(int argc, char* argv[]) {
     platform::sessionStarted();
     QApplication::setApplicationName(QStringLiteral("mctest-check"));
 
-    // By their own bytes: Qt's own list has lost those of a name outside UTF-8. Qt has taken
-    // its own options out of argv by now.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(platform::fromDisk(argv[i]));
-    const Options options = parse(arguments);
+    // Qt has taken its own options out of argv by now.
+    const Options options = parse(platform::programArguments(argc, argv));
     if (options.help && options.error.isEmpty()) {
         print(stdout, {usage});
         return 0;
@@ -129,7 +126,7 @@ int main(int argc, char* argv[]) {
             report.status = 1;
             report.err.append(QStringLiteral("mctest-check: ") + *failure);
         } else {
-            report.out.append(QStringLiteral("Пробный лист: %1").arg(pdf));
+            report.out.append(QStringLiteral("Пробный лист: %1").arg(platform::shownPath(pdf)));
         }
     }
     print(stdout, report.out);

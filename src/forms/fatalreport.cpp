@@ -2,6 +2,7 @@
 #include "forms/fatalreport.h"
 
 #include "forms/verbatim.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 
 #include <QApplication>
@@ -42,9 +43,7 @@ void reportFatal(const QString& message) {
         return;
     }
     reported = true;
-    std::fputs(message.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    platform::writeText(stderr, message + QLatin1Char('\n'));
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // As QMessageBox::critical, which would take a quoted line that looks like HTML for HTML.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Программа тестирования"), QString(),

@@ -14,9 +14,9 @@ QString Failure::message() const {
     if (m_line > 0)
         // One arg() call for all, so that a "%1" inside a path or a line stays as written.
         return QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-            .arg(readableName(m_path), QString::number(m_line), m_what);
+            .arg(readableName(shownPath(m_path)), QString::number(m_line), m_what);
     if (!m_path.isEmpty())
-        return QStringLiteral("%1: %2").arg(m_what, readableName(m_path));
+        return QStringLiteral("%1: %2").arg(m_what, readableName(shownPath(m_path)));
     return m_what;
 }
 

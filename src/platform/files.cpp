@@ -1,19 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The names and the reading of names alike on every platform; the file system's own calls
+// are in files_posix.cpp and files_windows.cpp.
 #include "platform/files.h"
-
-#include <QDir>
-#include <QFile>
-#include <QHash>
-
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <memory>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -45,70 +33,6 @@ int utf8Sequence(const QByteArray& bytes, qsizetype i, char32_t& code) {
     if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
     return length;
-}
-
-QString joined(const QString& dir, const QString& name) {
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
-
-// A folder's names by their case-folded form, the first in sorted order for each, kept while
-// the folder is unchanged: a test with many missing pictures in a folder of thousands of files
-// would otherwise list it at every question.
-const QHash<QString, QString>& foldedNames(const QString& dir) {
-    struct Listing {
-        timespec changed{};
-        QHash<QString, QString> names;
-    };
-    static QHash<QString, Listing> listings;
-    struct stat info {};
-    const bool found = ::stat(toDisk(dir).constData(), &info) == 0;
-    Listing& listing = listings[dir];
-    if (found && listing.changed.tv_sec == info.st_mtim.tv_sec &&
-        listing.changed.tv_nsec == info.st_mtim.tv_nsec && !listing.names.isEmpty())
-        return listing.names;
-    listing.changed = found ? info.st_mtim : timespec{};
-    listing.names.clear();
-    QStringList entries;
-    if (const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(toDisk(dir).constData()),
-                                                         ::closedir);
-        folder) {
-        while (const dirent* entry = ::readdir(folder.get())) {
-            const std::string_view name(entry->d_name);
-            if (name != "." && name != "..")
-                entries.append(fromDisk(QByteArray(name.data(), qsizetype(name.size()))));
-        }
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const QString& entry : entries) {
-        const QString folded = entry.toCaseFolded();
-        if (!listing.names.contains(folded))
-            listing.names.insert(folded, entry);
-    }
-    return listing.names;
-}
-
-QString matchComponent(const QString& dir, const QString& name) {
-    const QString exact = joined(dir, name);
-    if (exists(exact))
-        return exact;
-    const QHash<QString, QString>& names = foldedNames(dir);
-    const auto entry = names.constFind(name.toCaseFolded());
-    return entry == names.cend() ? exact : joined(dir, *entry);
-}
-
-QString matchPath(const QString& dir, const QStringList& components) {
-    QString path = dir;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    for (const QString& component : components) {
-        if (component.isEmpty())
-            continue;
-        if (component == QLatin1String(".") || component == QLatin1String(".."))
-            path = joined(path, component);
-        else
-            path = matchComponent(path, component);
-    }
-    return path;
 }
 
 // Gives name's text between kept bytes to text and each kept byte to byte, in order.
@@ -175,32 +99,6 @@ QString readableName(const QString& name) {
     return shown;
 }
 
-QString currentFolder() {
-    std::error_code error;
-    const std::string folder = std::filesystem::current_path(error).native();
-    return error ? QStringLiteral(".")
-                 : fromDisk(QByteArray(folder.data(), qsizetype(folder.size())));
-}
-
-bool enterFolder(const QString& folder) { return ::chdir(toDisk(folder).constData()) == 0; }
-
-bool exists(const QString& path, Links links) {
-    struct stat info {};
-    const QByteArray name = toDisk(path);
-    return (links == Links::Own ? ::lstat(name.constData(), &info)
-                                : ::stat(name.constData(), &info)) == 0;
-}
-
-bool isFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(toDisk(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-QString absolutePath(const QString& path) {
-    return QDir::cleanPath(
-        path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path);
-}
-
 QString windowsComponent(const QString& component) {
     if (component == QLatin1String(".") || component == QLatin1String(".."))
         return component;
@@ -209,49 +107,6 @@ QString windowsComponent(const QString& component) {
            (component[end - 1] == QLatin1Char(' ') || component[end - 1] == QLatin1Char('.')))
         --end;
     return component.left(end);
-}
-
-QString lookUpPath(const QString& dir, const QStringList& components) {
-    const QString asWritten = matchPath(dir, components);
-    if (exists(asWritten))
-        return asWritten;
-    QStringList windows;
-    windows.reserve(components.size());
-    for (const QString& component : components)
-        windows.append(windowsComponent(component));
-    if (windows == components)
-        return asWritten;
-    const QString found = matchPath(dir, windows);
-    return exists(found) ? found : asWritten;
-}
-
-OpenError openRegularFile(const QString& path, QFile& file) {
-    // O_NONBLOCK so that opening a FIFO returns at once; it is cleared again for regular files.
-    const int fd = ::open(toDisk(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return OpenError::Missing;
-        case EACCES:
-        case EPERM:
-            return OpenError::NoPermission;
-        default:
-            return OpenError::Other;
-        }
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool isDir = S_ISDIR(st.st_mode);
-        ::close(fd);
-        return isDir ? OpenError::Directory : OpenError::NotRegular;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return OpenError::Other;
-    }
-    return OpenError::None;
 }
 
 } // namespace platform

@@ -3,7 +3,7 @@
 
 // File access as the program needs it: names matched regardless of letter case and of
 // trailing spaces and dots (test sets copied from Windows) and only regular files opened, so
-// a FIFO or a device never blocks us.
+// a FIFO or a device never blocks us. Paths are written with "/" on every platform.
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +25,9 @@ QByteArray toDisk(const QString& name);
 std::optional<unsigned char> keptByte(const QString& name, qsizetype i);
 // A name as a person reads it: each byte kept that way shows as "\xFF".
 QString readableName(const QString& name);
+
+// path as the platform's own programs write it: with backslashes on Windows.
+QString shownPath(const QString& path);
 
 QString currentFolder();
 bool enterFolder(const QString& folder);

@@ -6,6 +6,7 @@
 // flush are checked, and the data is synced before the rename. On any failure, or without a
 // commit, the temporary file is removed and whatever stood at the place stays as it was.
 // (QSaveFile in Qt 6.4 commits a file whose final flush failed on a full disk.)
+// savefile_posix.cpp and savefile_windows.cpp hold each platform's calls.
 
 #include <QIODevice>
 #include <QString>
@@ -46,14 +47,17 @@ private:
     std::optional<QString> fail(const QString& reason);
 
     QString m_path;
-    QByteArray m_temporary;
-    int m_fd = -1;
+    QString m_temporary;
+    // The temporary file's descriptor, or its handle on Windows; -1 for none on both.
+    qintptr m_file = -1;
+    // The platform's error number of the first write that failed.
     int m_writeError = 0;
     // Whether something stood at the place when writing began.
     bool m_replaces = false;
 };
 
-// The Russian words for the usual reasons a file cannot be read or written.
-QString errnoText(int error);
+// The Russian words for the usual reasons a file cannot be read or written, from the
+// platform's error number (errno, or Windows' GetLastError()).
+QString systemErrorText(int error);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Regenerates the PNG icons from mctest.svg.
+# Regenerates the PNG icons from mctest.svg, and the Windows icon from them.
 # Needs rsvg-convert (Debian: librsvg2-bin) and ImageMagick's convert.
 # The 16x16 icon is drawn pixel by pixel below (8 colours), because a
 # rendering of the SVG at that size blurs the answer bubbles; at that size the
@@ -46,3 +46,18 @@ static char *mctest16[] = {
 };
 XPM
 convert "$tmp" -strip -colors 16 "PNG8:mctest-16.png"
+
+# The Windows icon of the program file: each size's PNG as it is, in an icon directory
+# (Windows Vista and later read PNG entries).
+python3 - mctest.ico 16 32 48 64 128 256 <<'PY'
+import struct, sys
+out, sizes = sys.argv[1], sys.argv[2:]
+images = [open(f"mctest-{size}.png", "rb").read() for size in sizes]
+offset = 6 + 16 * len(images)
+directory = b""
+for size, data in zip(map(int, sizes), images):
+    directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+    offset += len(data)
+with open(out, "wb") as ico:
+    ico.write(struct.pack("<HHH", 0, 1, len(images)) + directory + b"".join(images))
+PY

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The hints for X11 window managers and Wayland compositors.
 #include "forms/windowhints.h"
 
 #include <QByteArray>

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A Windows window as a fixed single border gives it: a title bar with the system menu and a
+// close box, no minimize or maximize box, and a frame that does not resize. Without the
+// boxes Windows itself offers neither maximizing nor minimizing, from the menu or the title.
+#include "forms/windowhints.h"
+
+#include <QWidget>
+
+namespace forms {
+
+void prepareDesktop() {}
+
+void keepFixedSize(QWidget* window) {
+    window->setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint |
+                           Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+bool onWayland() { return false; }
+
+bool needsOwnTitleBar() { return false; }
+
+} // namespace forms

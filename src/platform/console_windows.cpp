@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/console.h"
+
+#include <QCoreApplication>
+
+#include <windows.h>
+
+namespace platform {
+
+void writeText(std::FILE* stream, const QString& text) {
+    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    std::fflush(stream);
+    if (handle && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = text.toStdWString();
+        DWORD written = 0;
+        ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    // A file or a pipe: UTF-8, which every editor of today reads.
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList programArguments(int, char*[]) {
+    // Qt reads Windows' wide command line and leaves out what it took for itself.
+    return QCoreApplication::arguments().mid(1);
+}
+
+} // namespace platform
