@@ -24,6 +24,18 @@ workflow() {
 }
 workflow default
 
+# The Windows build, under Wine: its suites, the programs end to end, the checker. It needs
+# Qt SVG's upstream source, which Debian's archive lacks (README, Windows); CI has it.
+if [[ -f ${MCTEST_QT_SOURCES:-/nonexistent}/qtsvg-everywhere-src-6.4.2.tar.xz ]]; then
+    bash tools/windows.sh test
+elif [[ -n ${CI:-} ]]; then
+    echo "tools/test.sh: MCTEST_QT_SOURCES holds no qtsvg-everywhere-src-6.4.2.tar.xz" >&2
+    exit 1
+else
+    echo "tools/test.sh: the Windows build is not tested: MCTEST_QT_SOURCES names no folder" \
+        "with qtsvg-everywhere-src-6.4.2.tar.xz (README, Windows)" >&2
+fi
+
 # About a minute of fuzzing in all, on top of the seeds in tests/fuzz/corpus/, with inputs of
 # up to 64 KiB: large enough for a file's structure past its first blocks. An input that
 # finds a fault is left as build-fuzz/fault-<target>-*: add it to tests/fuzz/regressions/.

@@ -36,7 +36,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
 )
 [[ $mode == test ]] && packages+=(wine wine64 xvfb xdotool x11-utils imagemagick poppler-utils
-                                  fonts-liberation fonts-dejavu-core)
+                                  fonts-liberation fonts-dejavu-core python3-fonttools perl)
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -316,5 +316,7 @@ say "$(du -h "$build/$name.zip" | cut -f1) $build/$name.zip"
 
 if [[ $mode == test ]]; then
     say "testing the Windows build under Wine"
+    # The Linux build, whose screens and checker the Windows build's are held against.
+    [[ -x $root/build/mctest ]] || cmake --workflow --preset default >/dev/null
     (cd "$build" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
 fi

@@ -4,6 +4,7 @@
 #include "check/encodingguess.h"
 #include "forms/fatalreport.h"
 #include "picture/picture.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "window/form1.h"
@@ -166,28 +167,6 @@ void introWarnings(Form1& form, MessageList& messages) {
                                        "под кнопки, и ученик его не прочтёт"));
 }
 
-// A path as one word for a POSIX shell; the bytes of a name outside UTF-8 as bash and zsh
-// take them, $'\xF2\xE5'.
-QString shellQuoted(const QString& text) {
-    QString quoted = QStringLiteral("'");
-    bool inBytes = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto byte = platform::keptByte(text, i);
-        if (byte != std::nullopt && !inBytes)
-            quoted += QStringLiteral("'$'");
-        else if (byte == std::nullopt && inBytes)
-            quoted += QStringLiteral("''");
-        inBytes = byte != std::nullopt;
-        if (byte)
-            quoted += QStringLiteral("\\x%1").arg(int(*byte), 2, 16, QLatin1Char('0'));
-        else if (text[i] == QLatin1Char('\''))
-            quoted += QStringLiteral("'\\''");
-        else
-            quoted += text[i];
-    }
-    return quoted + QLatin1Char('\'');
-}
-
 // The first words of line, at most about 40 characters of it.
 QString sampleOf(const QString& line) {
     const QStringList words = line.simplified().split(QLatin1Char(' '));
@@ -215,13 +194,16 @@ void encodingWarning(const QString& path, MessageList& messages) {
     const QString name = QString::fromLatin1(codePageName(page));
     const QString converted = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() +
                                                              QStringLiteral(".utf8.txt"));
+    // Windows' own numbers for the two code pages.
+    const int windowsCodePage = page == CodePage::Koi8r ? 20866 : 866;
     messages.add(guess.firstLine(),
                  QStringLiteral("файл, похоже, сохранён в кодировке %1, а программа читает его как "
                                 "Windows-1251: вместо «%2» ученик увидит «%3». Перекодируйте его в "
-                                "UTF-8: iconv -f %1 -t UTF-8 -o %4 %5 && mv %4 %5")
+                                "UTF-8: %4")
                      .arg(name, sampleOf(decodeAs(guess.sampleLine(), page)),
                           sampleOf(decodeAs(guess.sampleLine(), CodePage::Windows1251)),
-                          shellQuoted(converted), shellQuoted(path)));
+                          platform::recodeToUtf8Command(path, converted, codePageName(page),
+                                                        windowsCodePage)));
 }
 
 // The lines of the level table, read with the grammar's own header functions.

@@ -3,8 +3,6 @@
 
 #include "platform/windows1251.h"
 
-#include <QStringDecoder>
-
 #include <cmath>
 
 namespace check {
@@ -94,11 +92,16 @@ const char* codePageName(CodePage page) {
 }
 
 QString decodeAs(QByteArrayView bytes, CodePage page) {
+    switch (page) {
+    case CodePage::Koi8r:
+        return platform::fromKoi8r(bytes);
+    case CodePage::Cp866:
+        return platform::fromCp866(bytes);
+    case CodePage::Windows1251:
+        break;
+    }
     // Windows-1251 as the program reads it.
-    if (page == CodePage::Windows1251)
-        return platform::fromWindows1251(bytes);
-    QStringDecoder decoder(page == CodePage::Cp866 ? "IBM866" : codePageName(page));
-    return decoder.decode(bytes);
+    return platform::fromWindows1251(bytes);
 }
 
 void CodePageGuess::feed(QByteArrayView bytes) {

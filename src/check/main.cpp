@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
     }
     // The questions are laid out in a window that is never shown: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", platform::hiddenWindowsPlatform());
     defaultHandler = qInstallMessageHandler(quietHandler);
     platform::prepareSession("mctest-check");
     QApplication app(argc, argv);

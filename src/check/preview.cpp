@@ -133,7 +133,7 @@ ProofSheet::~ProofSheet() {
 
 void ProofSheet::begin(const Overview& overview) {
     m_overview = &overview;
-    m_named = {overview.path};
+    m_named = {platform::shownPath(overview.path)};
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -431,7 +431,7 @@ std::optional<QString> ProofSheet::commit() {
     }
     if (!reason)
         return std::nullopt;
-    return QStringLiteral("не удалось записать %1: %2").arg(m_file.path(), *reason);
+    return QStringLiteral("не удалось записать %1: %2").arg(platform::shownPath(m_file.path()), *reason);
 }
 
 } // namespace check

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hints for X11 window managers and Wayland compositors.
 #include "forms/windowhints.h"
+#include "forms/windowhints_common.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -73,27 +74,6 @@ void offerMoveAndCloseOnly(QWidget* window) {
 #endif
 }
 
-class FixedSizeKeeper : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // Sent once the native window exists and before it is mapped, when a window manager
-        // reads the hints.
-        if (event->type() == QEvent::Show)
-            offerMoveAndCloseOnly(static_cast<QWidget*>(watched));
-        if (event->type() == QEvent::WindowStateChange) {
-            auto* window = static_cast<QWidget*>(watched);
-            const Qt::WindowStates states = window->windowState();
-            constexpr Qt::WindowStates taken = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (states & taken)
-                window->setWindowState(states & ~taken);
-        }
-        return false;
-    }
-};
-
 // Whether the compositor offers to draw the title bars (xdg-decoration), asked on a
 // connection of our own through the libwayland-client that Qt's Wayland plugin has loaded:
 // the program does not link it, so it runs where that plugin is not installed.
@@ -139,7 +119,7 @@ bool compositorDecorates() {
 
 } // namespace
 
-void keepFixedSize(QWidget* window) { window->installEventFilter(new FixedSizeKeeper(window)); }
+void keepFixedSize(QWidget* window) { takeBackMaximizing(window, offerMoveAndCloseOnly); }
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 

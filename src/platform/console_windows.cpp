@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/console.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 
@@ -25,6 +26,10 @@ void writeText(std::FILE* stream, const QString& text) {
 QStringList programArguments(int, char*[]) {
     // Qt reads Windows' wide command line and leaves out what it took for itself.
     return QCoreApplication::arguments().mid(1);
+}
+
+QString recodeToUtf8Command(const QString& path, const QString&, const char*, int windowsCodePage) {
+    return powershellRecodeCommand(shownPath(path), windowsCodePage);
 }
 
 } // namespace platform

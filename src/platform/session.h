@@ -15,4 +15,10 @@ void prepareSession(const char* program);
 // Call right after it is made: the messages Qt gave meanwhile go out.
 void sessionStarted();
 
+// The Qt platform for a program that lays out windows it never shows (the checker): the
+// offscreen one on POSIX, which needs no display; on Windows, where every session has its
+// desktop, Windows' own with the FreeType engine, which measures text as on Linux and gives
+// the PDFs it writes their fonts.
+const char* hiddenWindowsPlatform();
+
 } // namespace platform

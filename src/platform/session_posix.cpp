@@ -121,6 +121,8 @@ void prepareSession(const char* name) {
     previousHandler = qInstallMessageHandler(holdMessage);
 }
 
+const char* hiddenWindowsPlatform() { return "offscreen"; }
+
 void sessionStarted() {
     if (runtimeKept) {
         restoreEnvironment("TMPDIR", savedTmpdir);

@@ -9,4 +9,6 @@ void prepareSession(const char*) {}
 
 void sessionStarted() {}
 
+const char* hiddenWindowsPlatform() { return "windows:fontengine=freetype"; }
+
 } // namespace platform

@@ -6,6 +6,8 @@
 #include "check/encodingguess.h"
 #include "check/visible.h"
 #include "costlypictures.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "runningtest.h"
 #include "testsupport.h"
 
@@ -15,10 +17,12 @@
 #include <QProcess>
 #include <QStringEncoder>
 
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Encoding;
 using testsupport::RunningTest;
@@ -407,6 +411,55 @@ TEST(Check, RealRussianTextIsTakenInTheCodePageItWasSavedIn) {
         EXPECT_EQ(encodingMessages(after), QStringList()) << c.name;
         EXPECT_TRUE(after.out.contains(QStringLiteral("Название: ") + fortunes[0][0])) << c.name;
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"test.txt"}) << c.name;
+    }
+}
+
+// The command of the warning keeps each path one word of the shell, whatever its name holds,
+// and bash then recodes the file by it.
+TEST(Check, RecodeCommandQuotesEachPathForTheShell) {
+    const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4\n"; // «Привет»
+    const struct {
+        const char* name;
+        // The folder's name, bytes.
+        QByteArray folder;
+        // Both paths' folder as the command writes it.
+        QString quoted;
+    } cases[] = {
+        {"a Russian name with a space", "мой тест", QStringLiteral("'%1/мой тест")},
+        {"a quote", "O'Neil", QStringLiteral("'%1/O'\\''Neil")},
+        // The bytes as $'\xf2', then the quote.
+        {"a byte outside UTF-8, then a quote", "\xf2'", QStringLiteral("'%1/'$'\\xf2'''\\''")},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        const QString dir = folder.path() + QLatin1Char('/') + platform::fromDisk(c.folder);
+        const QString path = dir + QStringLiteral("/test.txt");
+        const QString converted = dir + QStringLiteral("/test.utf8.txt");
+        const QString command = platform::recodeToUtf8Command(path, converted, "KOI8-R", 20866);
+        EXPECT_EQ(command,
+                  QStringLiteral("iconv -f KOI8-R -t UTF-8 -o %1/test.utf8.txt' %1/test.txt' && "
+                                 "mv %1/test.utf8.txt' %1/test.txt'")
+                      .arg(c.quoted.arg(folder.path())))
+            << c.name;
+
+        const QByteArray onDisk = platform::toDisk(path);
+        ASSERT_EQ(::mkdir(platform::toDisk(dir).constData(), 0700), 0) << c.name;
+        std::FILE* file = std::fopen(onDisk.constData(), "wb");
+        ASSERT_NE(file, nullptr) << c.name;
+        std::fwrite(koi8.data(), 1, size_t(koi8.size()), file);
+        std::fclose(file);
+        EXPECT_EQ(QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), command}), 0)
+            << c.name;
+        char text[64] = {};
+        file = std::fopen(onDisk.constData(), "rb");
+        ASSERT_NE(file, nullptr) << c.name;
+        const size_t length = std::fread(text, 1, sizeof text, file);
+        std::fclose(file);
+        EXPECT_EQ(QString::fromUtf8(text, qsizetype(length)), QStringLiteral("Привет\n")) << c.name;
+        EXPECT_FALSE(platform::exists(converted)) << c.name;
+        // Qt's own removal of the folder does not reach a name outside UTF-8.
+        ::unlink(onDisk.constData());
+        ::rmdir(platform::toDisk(dir).constData());
     }
 }
 

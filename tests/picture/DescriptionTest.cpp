@@ -19,6 +19,9 @@ using testsupport::TestFolder;
 
 namespace {
 
+// The script's tools (exiftool, ImageMagick...) run only on Linux: Wine starts no Unix program
+// from a Windows one.
+#if !defined(_WIN32)
 TEST(PictureDescription, ReadFromEachFieldAndFormat) {
     const TestFolder folder;
     QProcess make;
@@ -41,6 +44,7 @@ TEST(PictureDescription, ReadFromEachFieldAndFormat) {
     }
     EXPECT_GE(pictures, 20);
 }
+#endif
 
 QByteArray bigEndian32(quint32 value) {
     QByteArray bytes(4, '\0');

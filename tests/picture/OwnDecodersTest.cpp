@@ -35,6 +35,7 @@ std::uint32_t noise(int x, int y, int salt = 0) {
     return h ^ (h >> 15);
 }
 
+#if !defined(_WIN32)
 // Waves of about twenty pixels: a lossy format keeps them, interpolations agree on them, and
 // a row or a column out of place still moves levels by tens.
 QImage waves(QSize size, bool alpha) {
@@ -50,6 +51,7 @@ QImage waves(QSize size, bool alpha) {
         }
     return image;
 }
+#endif
 
 QImage colourful(QSize size, bool alpha) {
     QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -167,6 +169,9 @@ QImage qtReading(const QString& file) {
     return image;
 }
 
+// Debian's picture tools (ImageMagick, cwebp, webpmux) make fixtures and references only on
+// Linux: Wine starts no Unix program from a Windows one.
+#if !defined(_WIN32)
 // ImageMagick's reading, handed over as a PNG that is not interlaced, which Qt's plugin
 // reads and not an own decoder. frame picks one of several pictures in the file.
 QImage magickReading(const QString& file, const QStringList& options = {}) {
@@ -174,6 +179,7 @@ QImage magickReading(const QString& file, const QStringList& options = {}) {
     runTool(QStringLiteral("convert"), QStringList{file} + options + QStringList{"png32:" + png});
     return qtReading(png);
 }
+#endif
 
 struct Fixture {
     std::string name;
@@ -493,6 +499,7 @@ TEST(OwnDecoders, Bmp) {
     expectLikeTheReference(fixtures);
 }
 
+#if !defined(_WIN32)
 namespace {
 
 // A picture of the noise, or of waves, at size, saved by Qt as a PNG for the tools to
@@ -545,6 +552,7 @@ TEST(OwnDecoders, Gif) {
                            "gif:oi.gif", {"-interlace", "GIF", "-page", "30x21+3+2"}));
     expectLikeTheReference(fixtures);
 }
+#endif
 
 namespace {
 
@@ -637,6 +645,12 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
     return png;
 }
 
+std::string pngName(const PngKind& kind, QSize size) {
+    return "type " + std::to_string(kind.type) + ", " + std::to_string(kind.depth) + " bits" +
+           (kind.transparency ? ", tRNS, " : ", ") + std::to_string(size.width()) + "x" +
+           std::to_string(size.height());
+}
+
 } // namespace
 
 // Every colour type at each depth it allows, with and without a transparent colour,
@@ -645,31 +659,38 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
 TEST(OwnDecoders, Png) {
     TestFolder folder;
     const PngKind kinds[] = {
-        {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16},      {0, 8, true}, {2, 8},  {2, 16}, {2, 16, true},
+        {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16},      {0, 8, true}, {2, 8},  {2, 16},
         {3, 1}, {3, 2}, {3, 4}, {3, 8}, {3, 8, true}, {4, 8},       {4, 16}, {6, 8},  {6, 16},
     };
     std::vector<Fixture> fixtures;
     int n = 0;
     for (const auto& k : kinds)
         for (const QSize size : {QSize(37, 23), QSize(3, 5)}) {
-            const std::string name =
-                "type " + std::to_string(k.type) + ", " + std::to_string(k.depth) + " bits" +
-                (k.transparency ? ", tRNS, " : ", ") + std::to_string(size.width()) + "x" +
-                std::to_string(size.height());
             const QString file =
                 folder.write(QStringLiteral("%1.png").arg(n++), interlacedPng(k, size));
             // libpng takes 16 bits to 8 by dropping the low byte, Qt's plugin by rounding:
-            // with alpha, premultiplied, two levels apart. Qt's plugin mixes up the channels
-            // of 16-bit RGB with a transparent colour; ImageMagick reads it.
-            const bool qtWrong = k.type == 2 && k.depth == 16 && k.transparency;
-            fixtures.push_back({name, file, k.depth == 16 && (k.type & 4) ? 2 : 1,
-                                qtWrong ? magickReading(file) : QImage()});
+            // with alpha, premultiplied, two levels apart.
+            fixtures.push_back({pngName(k, size), file, k.depth == 16 && (k.type & 4) ? 2 : 1});
         }
     for (const QSize size : {QSize(1, 1), QSize(2, 2), QSize(1, 7), QSize(7, 1), QSize(9, 9),
                              QSize(8, 8), QSize(5, 4)})
         fixtures.push_back(
             {"type 6, " + std::to_string(size.width()) + "x" + std::to_string(size.height()),
              folder.write(QStringLiteral("%1.png").arg(n++), interlacedPng({6, 8}, size)), 1});
+    expectLikeTheReference(fixtures);
+}
+
+#if !defined(_WIN32)
+// Qt's plugin mixes up the channels of 16-bit RGB with a transparent colour; ImageMagick
+// reads it.
+TEST(OwnDecoders, PngOf16BitRgbWithATransparentColour) {
+    TestFolder folder;
+    std::vector<Fixture> fixtures;
+    for (const QSize size : {QSize(37, 23), QSize(3, 5)}) {
+        const QString file = folder.write(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()),
+                                          interlacedPng({2, 16, true}, size));
+        fixtures.push_back({pngName({2, 16, true}, size), file, 1, magickReading(file)});
+    }
     expectLikeTheReference(fixtures);
 }
 
@@ -790,6 +811,7 @@ TEST(OwnDecoders, WebP) {
     }
     expectLikeTheReference(fixtures);
 }
+#endif
 
 namespace {
 
@@ -845,4 +867,12 @@ TEST(OwnDecoders, Pnm) {
     add('6', {1, 1}, 255);
     add('5', {3, 2}, 65535);
     expectLikeTheReference(fixtures);
+}
+
+// The Windows build links its plugins in: each format the Linux build reads must be there.
+TEST(OwnDecoders, EveryFormatOfTheLinuxBuildIsRead) {
+    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    for (const char* format : {"bmp", "gif", "ico", "jpeg", "png", "svg", "tiff", "webp", "tga",
+                               "wbmp", "icns", "pbm", "pgm", "ppm", "xbm", "xpm"})
+        EXPECT_TRUE(supported.contains(format)) << format;
 }

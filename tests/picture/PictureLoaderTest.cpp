@@ -18,10 +18,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 using testsupport::readAll;
-using testsupport::runTool;
 using testsupport::TestFolder;
 using testsupport::describe;
 using testsupport::near;
@@ -94,6 +92,46 @@ QByteArray withOrientation(QByteArray jpeg, int orientation) {
         at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
     jpeg.insert(at, exif, sizeof exif);
     return jpeg;
+}
+
+// A TIFF with its Orientation tag (274) set to orientation, as tiffset sets it.
+QByteArray withTiffOrientation(QByteArray tiff, int orientation) {
+    const bool little = tiff.startsWith("II");
+    const auto read = [&](qsizetype at, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= quint32(static_cast<unsigned char>(tiff[at + i])) << 8 * (little ? i : size - 1 - i);
+        return value;
+    };
+    const quint32 ifd = read(4, 4);
+    for (quint32 entry = 0; entry < read(ifd, 2); ++entry) {
+        const qsizetype at = ifd + 2 + 12 * entry;
+        if (read(at, 2) == 274 && read(at + 2, 2) == 3) {
+            tiff[at + 8 + (little ? 0 : 1)] = char(orientation);
+            tiff[at + 8 + (little ? 1 : 0)] = 0;
+            return tiff;
+        }
+    }
+    throw std::runtime_error("no Orientation tag to set");
+}
+
+// A lossless WebP of one VP8L frame with an EXIF chunk, in the extended layout webpmux
+// writes: a VP8X chunk that flags the EXIF and gives the canvas, the frame, the EXIF.
+QByteArray withWebpExif(const QByteArray& webp, QSize size, const QByteArray& exif) {
+    if (!webp.startsWith("RIFF") || webp.mid(8, 8) != "WEBPVP8L")
+        throw std::runtime_error("not a simple lossless WebP");
+    const auto le = [](quint32 value, int size) {
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes.append(char(value >> 8 * i));
+        return bytes;
+    };
+    QByteArray chunks = "WEBP" + QByteArray("VP8X") + le(10, 4) + le(0x08, 4) +
+                        le(quint32(size.width() - 1), 3) + le(quint32(size.height() - 1), 3) +
+                        webp.mid(12) + "EXIF" + le(quint32(exif.size()), 4) + exif;
+    if (exif.size() % 2)
+        chunks.append('\0');
+    return "RIFF" + le(quint32(chunks.size()), 4) + chunks;
 }
 
 } // namespace
@@ -200,17 +238,15 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         // The JPEG's EXIF block, past its marker, length and "Exif\0\0", in a WebP's chunk.
         const QString exif = folder.write(QStringLiteral("o%1.exif").arg(c.orientation),
                                           jpeg.mid(jpeg.indexOf("Exif") + 6, 26));
-        const QString webp = folder.filePath(QStringLiteral("o%1.webp").arg(c.orientation));
-        runTool(QStringLiteral("webpmux"), {"-set", "exif", exif, storedWebp, "-o", webp});
+        const QString webp =
+            folder.write(QStringLiteral("o%1.webp").arg(c.orientation),
+                         withWebpExif(readAll(storedWebp), {40, 20}, readAll(exif)));
         QStringList tiffs;
-        for (const char* kind : {"rgb", "palette"}) {
-            const QString tiff =
-                folder.filePath(QStringLiteral("o%1-%2.tif").arg(c.orientation).arg(kind));
-            ASSERT_TRUE(
-                QFile::copy(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind)), tiff));
-            runTool(QStringLiteral("tiffset"), {"-s", "274", QString::number(c.orientation), tiff});
-            tiffs.append(tiff);
-        }
+        for (const char* kind : {"rgb", "palette"})
+            tiffs.append(folder.write(
+                QStringLiteral("o%1-%2.tif").arg(c.orientation).arg(kind),
+                withTiffOrientation(readAll(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind))),
+                                    c.orientation)));
         for (const QString& file :
              QStringList{folder.write(QStringLiteral("o%1.jpg").arg(c.orientation), jpeg), webp} +
                  tiffs) {
@@ -238,6 +274,7 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(PictureLoader, NamesFromTheTestFileAreFoundAsWindowsFindsThem) {
     TestFolder folder;
     folder.writePicture("sub/pic.png", 20, 10);
@@ -296,11 +333,48 @@ TEST(PictureLoader, NamesFromTheTestFileAreFoundAsWindowsFindsThem) {
     EXPECT_EQ(picture::readPictureHeader(picture::picturePath(dir, "\\space.png "))->ownSize,
               QSize(40, 10));
 }
+#endif
+
+#if defined(_WIN32)
+// The name is only joined to the folder; Windows itself finds it regardless of letter case,
+// of the trailing spaces and dots of its last component and of one trailing dot of a folder's.
+TEST(PictureLoader, NamesFromTheTestFileAreJoinedAndWindowsFindsThem) {
+    TestFolder folder;
+    folder.writePicture("sub/pic.png", 20, 10);
+    folder.writePicture("фото.jpg", 30, 10);
+    folder.writePicture("Рисунки/кот.jpg", 40, 10);
+    const QString dir = folder.path();
+    const struct {
+        QString dir;
+        QString name;
+        QString joined;
+        QSize found; // invalid where nothing is
+    } cases[] = {
+        {dir, QStringLiteral("\\sub\\Pic.PNG"), QStringLiteral("sub/Pic.PNG"), {20, 10}},
+        {dir, QStringLiteral("SUB\\PIC.png"), QStringLiteral("SUB/PIC.png"), {20, 10}},
+        {dir, QStringLiteral("sub/pic.png"), QStringLiteral("sub/pic.png"), {20, 10}},
+        {dir, QStringLiteral("\\Sub\\\\pic.png"), QStringLiteral("Sub/pic.png"), {20, 10}},
+        {dir + "/", QStringLiteral("\\sub\\Pic.PNG"), QStringLiteral("sub/Pic.PNG"), {20, 10}},
+        {dir, QStringLiteral("\\ФОТО.jpg "), QStringLiteral("ФОТО.jpg "), {30, 10}},
+        {dir, QStringLiteral("\\фото.jpg. . "), QStringLiteral("фото.jpg. . "), {30, 10}},
+        {dir, QStringLiteral("\\РИСУНКИ.\\КОТ.JPG "), QStringLiteral("РИСУНКИ./КОТ.JPG "), {40, 10}},
+        {dir, QStringLiteral("\\.\\Рисунки.\\..\\фото.jpg "),
+         QStringLiteral("./Рисунки./../фото.jpg "), {30, 10}},
+        {dir, QStringLiteral("\\ фото.jpg"), QStringLiteral(" фото.jpg"), {}},
+        {dir, QStringLiteral("\\sub\\none.png"), QStringLiteral("sub/none.png"), {}},
+    };
+    for (const auto& c : cases) {
+        const QString path = picture::picturePath(c.dir, c.name);
+        EXPECT_EQ(path, dir + "/" + c.joined) << c.name.toStdString();
+        const auto header = picture::readPictureHeader(path);
+        EXPECT_EQ(header ? header->ownSize : QSize(), c.found) << c.name.toStdString();
+    }
+}
+#endif
 
 TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
     TestFolder folder;
-    const QString fifo = folder.filePath("fifo.png");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const testsupport::Fifo fifo(folder, "fifo.png");
     const QByteArray png = readAll(folder.writePicture("whole.png", 37, 23));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("dir.png")));
     const struct {
@@ -313,7 +387,7 @@ TEST(PictureLoader, WhatIsNoPictureIsRefusedAndTheOldPictureKept) {
         {"zero bytes", folder.write("empty.png", QByteArray())},
         {"PNG signature only", folder.write("signature.png", png.left(8))},
         {"a picture of no size", folder.write("zero.svg", svg(0, 0))},
-        {"FIFO, which must not block", fifo},
+        {"FIFO, which must not block", fifo.path()},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(picture::readPictureHeader(c.path).has_value()) << c.name;

@@ -12,7 +12,6 @@
 #include <QImageReader>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using testsupport::JpegScans;
 using testsupport::TestFolder;
@@ -63,8 +62,7 @@ TEST(PictureReach, SvgIsDrawnFromItsOwnBytesAndNamesNothingOutside) {
     ASSERT_TRUE(redImage.save(folder.filePath("red.png")));
     const QString red = folder.filePath("red.png");
     folder.write("red.css", "rect { fill: #ff0000 }\n");
-    const QString fifo = folder.filePath("fifo.png");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const testsupport::Fifo fifo(folder, "fifo.png");
     const QString corner = QStringLiteral("<rect width=\"20\" height=\"20\" fill=\"#e6c81e\"/>");
     const QByteArray yellowPng = testsupport::flatPng(8, 8);
     // An SVG inside the SVG that names the red picture itself.
@@ -83,7 +81,7 @@ TEST(PictureReach, SvgIsDrawnFromItsOwnBytesAndNamesNothingOutside) {
         {"a file URL",
          testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, "file://" + red)), blue},
         {"a FIFO, which must not block",
-         testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, fifo)), blue},
+         testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, fifo.path())), blue},
         {"a name made by an entity",
          "<!DOCTYPE svg [<!ENTITY n \"" + red.toUtf8() + "\">]>" +
              testsupport::svgOver(40, 40, testsupport::svgImage(0, 0, 20, 20, "&n;")),

@@ -3,15 +3,20 @@
 
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using testsupport::TestFolder;
 
+#if !defined(_WIN32)
 // A folder is listed once for the names looked up in it regardless of letter case, and
 // listed again once it has changed.
 TEST(Files, AFolderChangedSinceItsLastLookupIsListedAgain) {
@@ -35,6 +40,87 @@ TEST(Files, AFolderChangedSinceItsLastLookupIsListedAgain) {
     EXPECT_EQ(platform::lookUpPath(dir, {QStringLiteral("КОТ.PNG")}),
               dir + QStringLiteral("/КОТ.PNG"));
 }
+#endif
+
+#if defined(_WIN32)
+namespace {
+
+// What openRegularFile gives of path: its bytes, or what stood in the way.
+QByteArray opened(const QString& path) {
+    QFile file;
+    const platform::OpenError error = platform::openRegularFile(path, file);
+    return error == platform::OpenError::None ? file.readAll()
+                                              : "(error " + QByteArray::number(int(error)) + ")";
+}
+
+} // namespace
+
+// Windows itself finds a name regardless of letter case and of trailing spaces and dots, so
+// the components are only joined, and the joined name opens the file.
+TEST(Files, ComponentsAreJoinedAsWrittenAndWindowsFindsTheFile) {
+    TestFolder folder;
+    folder.write(QStringLiteral("Рисунки/Кот.png"), "кот");
+    const QString dir = folder.path();
+    const struct {
+        QString dir;
+        QStringList components;
+        QString joined;
+    } cases[] = {
+        {dir, {QStringLiteral("РИСУНКИ"), QStringLiteral("КОТ.PNG")},
+         QStringLiteral("/РИСУНКИ/КОТ.PNG")},
+        {dir + QStringLiteral("//"), {QStringLiteral("рисунки"), QStringLiteral("кот.png")},
+         QStringLiteral("/рисунки/кот.png")},
+        // Windows drops one trailing dot of a folder's name, and every trailing space and dot
+        // of the last.
+        {dir, {QString(), QStringLiteral("Рисунки."), QString(), QStringLiteral("кот.PNG. .")},
+         QStringLiteral("/Рисунки./кот.PNG. .")},
+    };
+    for (const auto& c : cases) {
+        const QString path = platform::lookUpPath(c.dir, c.components);
+        EXPECT_EQ(path, dir + c.joined) << c.components.join('|').toStdString();
+        EXPECT_EQ(opened(path), QByteArray("кот")) << path.toStdString();
+    }
+    EXPECT_EQ(opened(platform::lookUpPath(dir, {QStringLiteral("ПЁС.PNG")})),
+              "(error " + QByteArray::number(int(platform::OpenError::Missing)) + ")");
+}
+
+// Names in Cyrillic reach Windows as UTF-16, not through a code page that may lack them.
+TEST(Files, ACyrillicFolderAndFileAreOpenedEnteredAndNamed) {
+    TestFolder folder;
+    const QString dir = folder.path() + QStringLiteral("/Тесты Ёлкина");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    folder.write(QStringLiteral("Тесты Ёлкина/Вопросы №1.txt"), "да");
+    EXPECT_EQ(opened(dir + QStringLiteral("/Вопросы №1.txt")), QByteArray("да"));
+    EXPECT_TRUE(platform::isFolder(dir));
+    EXPECT_TRUE(platform::exists(dir + QStringLiteral("/Вопросы №1.txt")));
+    EXPECT_FALSE(platform::isFolder(dir + QStringLiteral("/Вопросы №1.txt")));
+    EXPECT_EQ(opened(dir), "(error " + QByteArray::number(int(platform::OpenError::Directory)) + ")");
+
+    ASSERT_TRUE(platform::enterFolder(dir));
+    EXPECT_EQ(platform::currentFolder(), dir);
+    EXPECT_EQ(opened(QStringLiteral("Вопросы №1.txt")), QByteArray("да"));
+    EXPECT_EQ(platform::absolutePath(QStringLiteral("a/../лист.pdf")),
+              dir + QStringLiteral("/лист.pdf"));
+    EXPECT_EQ(platform::shownPath(platform::currentFolder()), QDir::toNativeSeparators(dir));
+    EXPECT_TRUE(platform::shownPath(dir).endsWith(QStringLiteral("\\Тесты Ёлкина")));
+    ASSERT_TRUE(platform::enterFolder(folder.path()));
+    EXPECT_EQ(platform::currentFolder(), folder.path());
+}
+
+// A device is found under its name in any folder and with any suffix, and is refused unread.
+// (CON is a device only where a console is attached, which a test under ctest has not.)
+TEST(Files, ADeviceNameIsNoRegularFile) {
+    TestFolder folder;
+    for (const QString& name : {QStringLiteral("NUL"), QStringLiteral("nul"),
+                                folder.filePath(QStringLiteral("nul.txt")),
+                                folder.filePath(QStringLiteral("NUL"))}) {
+        QFile file;
+        EXPECT_EQ(platform::openRegularFile(name, file), platform::OpenError::NotRegular)
+            << name.toStdString();
+        EXPECT_FALSE(file.isOpen()) << name.toStdString();
+    }
+}
+#endif
 
 // Every byte string comes back as the same bytes, and a person reads the bytes outside UTF-8
 // by their value.
@@ -70,6 +156,7 @@ TEST(Files, NamesGoBackToTheirOwnBytes) {
     EXPECT_EQ(platform::fromDisk("\xff"), QString(QChar(0xDCFF)));
 }
 
+#if !defined(_WIN32)
 // A folder whose own name, and names inside, are not UTF-8: entered, looked up in regardless
 // of letter case, opened, and named by its absolute path, each by its real bytes.
 TEST(Files, AFolderNamedOutsideUtf8IsReachedByItsOwnBytes) {
@@ -107,3 +194,4 @@ TEST(Files, AFolderNamedOutsideUtf8IsReachedByItsOwnBytes) {
         ::unlink((inside + '/' + name).constData());
     ::rmdir(inside.constData());
 }
+#endif

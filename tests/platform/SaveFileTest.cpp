@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using platform::SaveFile;
 using testsupport::TestFolder;
@@ -27,17 +30,11 @@ QStringList entries(const TestFolder& folder) {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
 } // namespace
 
-TEST(SaveFile, AppearsWholeOnlyOnCommitAndKeepsTheModeOfWhatItReplaces) {
+TEST(SaveFile, AppearsWholeOnlyOnCommit) {
     TestFolder folder;
     const QString path = folder.write(QStringLiteral("sheet.pdf"), "old");
-    ::chmod(QFile::encodeName(path).constData(), 0640);
     SaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write("new "), 4);
@@ -47,8 +44,29 @@ TEST(SaveFile, AppearsWholeOnlyOnCommitAndKeepsTheModeOfWhatItReplaces) {
     EXPECT_EQ(entries(folder).size(), 2);
     EXPECT_EQ(file.commit(), std::nullopt);
     EXPECT_EQ(contents(path), QByteArray("new ") + QByteArray(100000, 'x'));
-    EXPECT_EQ(modeOf(path), 0640u);
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("sheet.pdf")});
+}
+
+#if !defined(_WIN32)
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+TEST(SaveFile, KeepsTheModeOfWhatItReplaces) {
+    TestFolder folder;
+    const QString path = folder.write(QStringLiteral("sheet.pdf"), "old");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    SaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("new");
+    EXPECT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(contents(path), QByteArray("new"));
+    EXPECT_EQ(modeOf(path), 0640u);
 }
 
 TEST(SaveFile, ANewFileTakesTheModeTheUmaskGives) {
@@ -61,6 +79,24 @@ TEST(SaveFile, ANewFileTakesTheModeTheUmaskGives) {
     ::umask(previous);
     EXPECT_EQ(modeOf(folder.filePath(QStringLiteral("new.pdf"))), 0640u);
 }
+#endif
+
+#if defined(_WIN32)
+// Windows names files in UTF-16: a name in Cyrillic, in a folder so named, is made as it is.
+TEST(SaveFile, ANewFileIsMadeUnderACyrillicName) {
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Ведомости")));
+    const QString path = folder.filePath(QStringLiteral("Ведомости/Лист №1.pdf"));
+    SaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("%PDF-"), 5);
+    EXPECT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(contents(path), QByteArray("%PDF-"));
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Ведомости")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Лист №1.pdf")});
+}
+#endif
 
 TEST(SaveFile, WithoutACommitOrWithARefusalNothingChanges) {
     TestFolder folder;
@@ -108,6 +144,7 @@ TEST(SaveFile, AFolderThatCannotBeWrittenIsReportedAtOpen) {
     EXPECT_EQ(file.commit(), QStringLiteral("нет такой папки"));
 }
 
+#if !defined(_WIN32)
 // A name outside UTF-8 is written as its own bytes, not as U+FFFD's.
 TEST(SaveFile, ANameOutsideUtf8IsWrittenAsItsOwnBytes) {
     TestFolder folder;
@@ -126,3 +163,4 @@ TEST(SaveFile, ANameOutsideUtf8IsWrittenAsItsOwnBytes) {
     EXPECT_EQ(inFolder, 1) << "no temporary file or other name left";
     ::unlink(name.constData());
 }
+#endif

@@ -11,8 +11,19 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <optional>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using testsupport::RunningTest;
 
@@ -200,6 +211,7 @@ TEST(AnswerFlow, ATotalBeyond32767IsReported) {
     }
 }
 
+#if !defined(_WIN32)
 // As the program has it, with no capture: the box, stderr and the exit status. The run is a
 // child process, as a report leaves the process on its way out.
 TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatus1) {
@@ -271,6 +283,79 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
     EXPECT_TRUE(text.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
     EXPECT_EQ(err.count(text), 1) << err.toStdString();
 }
+#endif
+
+#if defined(_WIN32)
+// As the program has it, with no capture: the box, stderr and the exit status. Windows has no
+// fork, so GoogleTest runs the test program again for the run; it finds the files its stderr
+// and the box's text go to through the environment, which the parent sets before.
+TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatus1) {
+    const char* const variable = "MCTEST_FAILURE_REPORTS";
+    std::optional<testsupport::TestFolder> reports;
+    if (qEnvironmentVariableIsEmpty(variable)) {
+        reports.emplace();
+        qputenv(variable, QDir::toNativeSeparators(reports->path()).toUtf8());
+    }
+    const QString place = QDir::fromNativeSeparators(qEnvironmentVariable(variable));
+    EXPECT_EXIT(
+        {
+            const int err = ::_wopen(reinterpret_cast<const wchar_t*>(
+                                         QDir::toNativeSeparators(place + "/stderr.txt").utf16()),
+                                     _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+            if (err < 0 || ::_dup2(err, 2) != 0)
+                std::_Exit(2);
+            testsupport::TestFolder folder;
+            folder.writeTest(QStringLiteral("Т\n.\n.\nВ\n.\nА\n.9\n"));
+            Form1 form;
+            if (!forms::dispatch([&form] { form.Initialize(); }))
+                std::_Exit(2);
+            form.show();
+            QByteArray boxText;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, &closer, [&boxText] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                    boxText = QByteArray::number(accessible->role()) + '\n' +
+                              accessible->text(QAccessible::Name).toUtf8() + '\n' +
+                              accessible->text(QAccessible::Value).toUtf8().toPercentEncoding() +
+                              '\n' + box->text().toUtf8();
+                    box->close();
+                }
+            });
+            closer.start(50);
+            QTimer::singleShot(0, &closer, [&form] {
+                form.Command1.click();
+                form.sumPoints = 32760;
+                form.Option1.click();
+                form.Command1.click();
+            });
+            const int status = QApplication::exec();
+            QFile box(place + "/box.txt");
+            const bool written = box.open(QIODevice::WriteOnly) && box.write(boxText) == boxText.size();
+            box.close();
+            std::fflush(stderr);
+            std::_Exit(written ? status : 3);
+        },
+        ::testing::ExitedWithCode(1), "");
+    qunsetenv(variable);
+    const auto readBack = [&](const char* name) {
+        QFile file(place + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString err = readBack("stderr.txt");
+    const QString box = readBack("box.txt");
+    const QStringList told = box.split(QLatin1Char('\n'));
+    ASSERT_GE(told.size(), 4) << box.toStdString();
+    EXPECT_EQ(told[0].toInt(), int(QAccessible::AlertMessage)) << box.toStdString();
+    EXPECT_EQ(told[1], QStringLiteral("Программа тестирования"));
+    const QString text = told.mid(3).join(QLatin1Char('\n'));
+    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromPercentEncoding(told[2].toUtf8()))
+                    .contains(QStringLiteral("сумма баллов больше 32767")))
+        << told[2].toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("сумма баллов больше 32767"))) << box.toStdString();
+    EXPECT_EQ(err.count(text), 1) << err.toStdString();
+}
+#endif
 
 TEST(AnswerFlow, TheKeyboardAloneTakesTheTest) {
     RunningTest run(threeQuestions);

@@ -26,6 +26,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <psapi.h>
+#endif
 
 using testsupport::RunningTest;
 using testsupport::TestFolder;
@@ -54,10 +59,58 @@ QString longTest() {
     return text;
 }
 
+#if defined(_WIN32)
+// Every handle counts: a file, a thread, an event or a timer kept for each question.
+qsizetype openFiles() {
+    DWORD handles = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &handles) ? qsizetype(handles) : -1;
+}
+
+std::size_t heapInUse() {
+    std::size_t used = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            used += entry._size;
+    return used;
+}
+
+long residentPages() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)
+               ? long(counters.WorkingSetSize / 4096)
+               : 0;
+}
+#else
+qsizetype openFiles() {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+std::size_t heapInUse() {
+#ifdef MCTEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+long residentPages() {
+    long size = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident;
+}
+#endif
+
 struct Held {
     qsizetype objects = 0; // QObjects under the window
     qsizetype widgets = 0; // every widget of the application
-    qsizetype files = 0;   // open file descriptors
+    qsizetype files = 0;   // open file descriptors, or Windows' handles
     std::size_t heap = 0;  // bytes allocated and not freed
     long rssPages = 0;
 
@@ -65,19 +118,9 @@ struct Held {
         Held held;
         held.objects = form.form.widget()->findChildren<QObject*>().size();
         held.widgets = QApplication::allWidgets().size();
-        held.files =
-            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-#ifdef MCTEST_ASAN
-        held.heap = __sanitizer_get_current_allocated_bytes();
-#else
-        held.heap = mallinfo2().uordblks;
-#endif
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            long size = 0;
-            if (std::fscanf(statm, "%ld %ld", &size, &held.rssPages) != 2)
-                held.rssPages = 0;
-            std::fclose(statm);
-        }
+        held.files = openFiles();
+        held.heap = heapInUse();
+        held.rssPages = residentPages();
         return held;
     }
 };

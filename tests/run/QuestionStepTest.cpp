@@ -122,6 +122,7 @@ TEST(QuestionStep, BlocksAreShownWithTextPictureAndStackedAnswers) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(QuestionStep, ThePictureNameIsLookedUpAsWrittenFirst) {
     // The name is the rest of the line, spaces and all; dropping trailing spaces as Windows
     // does is only the fallback.
@@ -151,6 +152,35 @@ TEST(QuestionStep, ThePictureNameIsLookedUpAsWrittenFirst) {
         }
     }
 }
+#endif
+
+#if defined(_WIN32)
+// Windows gives no file a name that ends in a space, and finds one without its trailing
+// spaces; leading spaces are part of the name.
+TEST(QuestionStep, ThePictureNameIsFoundAsWindowsFindsIt) {
+    const struct {
+        const char* name;
+        QString line;
+        bool shown;
+    } cases[] = {
+        {"trailing spaces dropped", QStringLiteral("\\PIC.png  "), true},
+        {"leading spaces kept", QStringLiteral("\\  pic.png"), false},
+    };
+    for (const auto& c : cases) {
+        RunningTest run([&](const TestFolder& folder) {
+            folder.writePicture("pic.png", 60, 40);
+            folder.writeTest(header + QStringLiteral("В\n") + c.line + QStringLiteral("\nА\n.1\n"));
+        });
+        ASSERT_TRUE(run.started()) << c.name;
+        run.clickOk();
+        const Form1& form = run.form();
+        EXPECT_EQ(form.Image1.tag(), c.shown ? "1" : "0") << c.name;
+        if (c.shown) {
+            EXPECT_EQ(QSize(form.Image1.width(), form.Image1.height()), QSize(60, 40)) << c.name;
+        }
+    }
+}
+#endif
 
 TEST(QuestionStep, WhileThePictureIsReadTheWindowShowsTheNewQuestion) {
     // The screen as the window system has it, against the window as its controls stand.
@@ -232,6 +262,7 @@ TEST(QuestionStep, FailuresDuringTheRunAreReportedWithTheLine) {
     }
 }
 
+#if !defined(_WIN32)
 // A test set unpacked from an archive of another code page: the folder's name is not UTF-8.
 // The test and its picture are found in it, and a fault names it readably.
 TEST(QuestionStep, AFolderNamedOutsideUtf8HoldsTheTestAndItsPicture) {
@@ -264,3 +295,4 @@ TEST(QuestionStep, AFolderNamedOutsideUtf8HoldsTheTestAndItsPicture) {
         << run.reports()[0].toStdString();
     std::filesystem::remove_all(inside);
 }
+#endif

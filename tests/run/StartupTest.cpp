@@ -120,6 +120,13 @@ TEST(Startup, IntroScreenShowsTheDescriptionWrappedAndOkReady) {
     EXPECT_TRUE(form.Command2.enabled());
 }
 
+#if defined(_WIN32)
+// Windows itself opens the file under the name asked for, whatever its letter case.
+const QString foundTestName = QStringLiteral("/test.txt");
+#else
+const QString foundTestName = QStringLiteral("/TEST.TXT");
+#endif
+
 TEST(Startup, FindsTheTestFileInTheWorkingDirectoryInAnyLetterCaseAndEncoding) {
     RunningTest upper([](const TestFolder& folder) {
         folder.write("TEST.TXT",
@@ -127,7 +134,7 @@ TEST(Startup, FindsTheTestFileInTheWorkingDirectoryInAnyLetterCaseAndEncoding) {
     });
     ASSERT_TRUE(upper.started()) << upper.reports().join("|").toStdString();
     EXPECT_EQ(upper.form().form.caption(), QStringLiteral("Заглавными"));
-    EXPECT_TRUE(upper.form().testPath.endsWith(QStringLiteral("/TEST.TXT")));
+    EXPECT_TRUE(upper.form().testPath.endsWith(foundTestName)) << upper.form().testPath.toStdString();
 
     RunningTest utf8(QStringLiteral("Юникод ☺\n.\n.\n") + block, Encoding::Utf8);
     ASSERT_TRUE(utf8.started());
@@ -138,7 +145,8 @@ TEST(Startup, MissingOrFaultyFileIsReportedBeforeTheWindowIsShown) {
     RunningTest missing([](const TestFolder&) {});
     EXPECT_FALSE(missing.started());
     ASSERT_EQ(missing.reports().size(), 1);
-    EXPECT_TRUE(missing.reports()[0].contains(missing.folder().filePath("test.txt")));
+    EXPECT_TRUE(missing.reports()[0].contains(
+        QDir::toNativeSeparators(missing.folder().filePath("test.txt"))));
     EXPECT_TRUE(missing.reports()[0].contains(QStringLiteral("не найден")));
     EXPECT_FALSE(missing.form().form.widget()->isVisible());
 

@@ -50,17 +50,50 @@ QByteArray flatPng(int width, int height) {
     return png;
 }
 
+namespace {
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(data.size()), bytes.data());
+    QByteArray crc(4, '\0');
+    const QByteArray checked = type + data;
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(checked.constData()),
+                               uInt(checked.size()))),
+                 crc.data());
+    return bytes + checked + crc;
+}
+
+} // namespace
+
+QByteArray interlacedPng(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(image.width()), header.data());
+    qToBigEndian(quint32(image.height()), header.data() + 4);
+    header[8] = 8; // 8 bits a sample, RGB
+    header[9] = 2;
+    header[12] = 1; // Adam7
+    // Each pass: its first column and row, then its steps across and down.
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QByteArray raw;
+    for (const auto& p : passes) {
+        if (p[0] >= image.width())
+            continue;
+        for (int y = p[1]; y < image.height(); y += p[3]) {
+            raw.append('\0'); // no filter
+            for (int x = p[0]; x < image.width(); x += p[2]) {
+                const QRgb rgb = image.pixel(x, y);
+                raw.append(char(qRed(rgb))).append(char(qGreen(rgb))).append(char(qBlue(rgb)));
+            }
+        }
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(raw).mid(4)) + pngChunk("IEND", {});
+}
+
 QByteArray pngClaiming(int width, int height) {
-    const auto chunk = [](const QByteArray& type, const QByteArray& data) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(quint32(data.size()), bytes.data());
-        QByteArray crc(4, '\0');
-        const QByteArray checked = type + data;
-        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(checked.constData()),
-                                   uInt(checked.size()))),
-                     crc.data());
-        return bytes + checked + crc;
-    };
+    const auto chunk = pngChunk;
     QByteArray header(13, '\0');
     qToBigEndian(quint32(width), header.data());
     qToBigEndian(quint32(height), header.data() + 4);

@@ -4,6 +4,7 @@
 // pictures that name files outside themselves.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace testsupport {
@@ -18,6 +19,9 @@ QByteArray jpegClaiming(int width, int height, JpegScans scans, bool subsampled 
 
 // A PNG of width x height of one colour, sound, its pixels deflated to little.
 QByteArray flatPng(int width, int height);
+
+// picture as an interlaced PNG of 8-bit RGB, which Qt does not write.
+QByteArray interlacedPng(const QImage& picture);
 
 // A PNG (not interlaced) whose header claims width x height over a few bytes of pixels.
 QByteArray pngClaiming(int width, int height);

@@ -5,17 +5,75 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUuid>
 
 #include <cstdlib>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h's old macros, which would empty testsupport::near.
+#undef near
+#undef far
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace testsupport {
+
+namespace {
+
+#if defined(_WIN32)
+// Qt on Windows is built without ICU, so Windows' own code page encodes.
+QByteArray toWindows1251(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    const auto wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    BOOL lost = FALSE;
+    const int size = ::WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide, int(text.size()),
+                                           nullptr, 0, nullptr, &lost);
+    QByteArray bytes(size, '\0');
+    ::WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), bytes.data(), size,
+                          nullptr, &lost);
+    if (size == 0 || lost)
+        throw std::runtime_error("text not encodable in Windows-1251");
+    return bytes;
+}
+
+QString fromWindows1251(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    const int size = ::MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    std::wstring wide(size_t(size), L'\0');
+    ::MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), wide.data(), size);
+    return QString::fromStdWString(wide);
+}
+#else
+QByteArray toWindows1251(const QString& text) {
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        throw std::runtime_error("text not encodable in Windows-1251");
+    return bytes;
+}
+
+QString fromWindows1251(const QByteArray& bytes) {
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(bytes);
+}
+#endif
+
+} // namespace
 
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
            std::abs(a.blue() - b.blue()) < 40;
 }
+
+QString referenceCp1251(const QByteArray& bytes) { return fromWindows1251(bytes); }
 
 std::string describe(QColor color) { return color.name().toStdString(); }
 
@@ -24,11 +82,7 @@ QByteArray testFileBytes(const QString& text, Encoding encoding) {
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (encoding == Encoding::Utf8)
         return crlf.toUtf8();
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(crlf);
-    if (encoder.hasError())
-        throw std::runtime_error("text not encodable in Windows-1251");
-    return bytes;
+    return toWindows1251(crlf);
 }
 
 void runTool(const QString& program, const QStringList& arguments) {
@@ -79,5 +133,28 @@ QString TestFolder::writePicture(const QString& name, int width, int height) con
         throw std::runtime_error("cannot write a test picture");
     return path;
 }
+
+#if defined(_WIN32)
+Fifo::Fifo(const TestFolder&, const QString& name)
+    : m_path(QStringLiteral("//./pipe/%1-%2")
+                 .arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces))) {
+    const std::wstring wide = QDir::toNativeSeparators(m_path).toStdWString();
+    const HANDLE pipe = ::CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                           4096, 4096, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make a named pipe");
+    m_pipe = pipe;
+}
+
+Fifo::~Fifo() { ::CloseHandle(m_pipe); }
+#else
+Fifo::Fifo(const TestFolder& folder, const QString& name) : m_path(folder.filePath(name)) {
+    if (::mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
+        throw std::runtime_error("cannot make a FIFO");
+}
+
+Fifo::~Fifo() { ::unlink(QFile::encodeName(m_path).constData()); }
+#endif
 
 } // namespace testsupport

@@ -35,6 +35,9 @@ std::string describe(QColor color);
 // Lines joined with CR LF and encoded as Windows-1251 (the default) or UTF-8.
 enum class Encoding { Cp1251, Utf8 };
 QByteArray testFileBytes(const QString& text, Encoding encoding = Encoding::Cp1251);
+// bytes as Windows-1251, by a decoder other than the program's: Qt's (ICU's), or on Windows,
+// where Qt has no ICU, Windows' own.
+QString referenceCp1251(const QByteArray& bytes);
 
 // Runs one of the picture tools Debian has (ImageMagick's convert, cwebp, tiffset...) to make
 // a test picture; throws when it fails.
@@ -63,6 +66,23 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+};
+
+// What no regular file is and what blocks whoever opens it to read, as nobody writes to it:
+// a FIFO named name in folder on POSIX; on Windows, whose FIFOs lie outside every folder, a
+// named pipe of that name. It lasts as long as the object.
+class Fifo {
+public:
+    Fifo(const TestFolder& folder, const QString& name);
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+    ~Fifo();
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    void* m_pipe = nullptr;
 };
 
 } // namespace testsupport

@@ -3,18 +3,21 @@
 // either shows the test or reports, once and clearly, what is wrong and where; only regular
 // files are read, so nothing blocks.
 
+#include "platform/files.h"
 #include "runningtest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using testsupport::RunningTest;
 using testsupport::TestFolder;
@@ -28,10 +31,6 @@ template <std::size_t n> QByteArray bytes(const char (&literal)[n]) {
     return QByteArray(literal, n - 1);
 }
 
-QString fromCp1251(const QByteArray& bytes) {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
-}
 
 // Answers every question with its first answer and returns the result text.
 QString runToTheEnd(RunningTest& run) {
@@ -126,7 +125,7 @@ TEST(HostileFiles, SoundTestsInOddBytesAreShownAndRunToTheEnd) {
         // old Windows machine is: the UTF-8 letters then read as pairs of other letters.
         {"invalid UTF-8 in a file that is mostly UTF-8",
          "T\r\n.\r\n.\r\n" + utf8Question + "\xff\r\n.\r\nA\r\n.5\r\n", QStringLiteral("T"),
-         fromCp1251(utf8Question + "\xff "), 5},
+         testsupport::referenceCp1251(utf8Question + "\xff "), 5},
     };
     for (const auto& c : cases) {
         RunningTest run([&](const TestFolder& folder) { folder.write("test.txt", c.bytes); });
@@ -139,6 +138,7 @@ TEST(HostileFiles, SoundTestsInOddBytesAreShownAndRunToTheEnd) {
     }
 }
 
+#if !defined(_WIN32)
 TEST(HostileFiles, WhatIsNoRegularFileIsReportedWithoutBeingRead) {
     const struct {
         const char* name;
@@ -175,6 +175,21 @@ TEST(HostileFiles, WhatIsNoRegularFileIsReportedWithoutBeingRead) {
     }
 }
 
+#endif
+
+#if defined(_WIN32)
+TEST(HostileFiles, AFolderUnderTheTestsNameIsReportedWithoutBeingRead) {
+    RunningTest run([](const TestFolder& f) { QDir(f.path()).mkdir("test.txt"); });
+    EXPECT_FALSE(run.started());
+    ASSERT_EQ(run.reports().size(), 1);
+    EXPECT_TRUE(run.reports().first().contains(QStringLiteral("папка")))
+        << run.reports().first().toStdString();
+    EXPECT_TRUE(run.reports().first().contains(platform::shownPath(run.folder().filePath("test.txt"))))
+        << run.reports().first().toStdString();
+}
+#endif
+
+#if !defined(_WIN32)
 // Root reads every file whatever its permissions, so the start-up runs in a child process
 // that has become the unprivileged user "nobody" and owns a file it may not read.
 TEST(HostileFiles, AFileWithoutReadPermissionIsReported) {
@@ -217,3 +232,4 @@ TEST(HostileFiles, AFileWithoutReadPermissionIsReported) {
     EXPECT_TRUE(lines[1].contains(QStringLiteral("нет прав на чтение"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(lines[2])) << lines[1].toStdString();
 }
+#endif

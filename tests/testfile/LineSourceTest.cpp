@@ -8,8 +8,13 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <iconv.h>
-#include <sys/stat.h>
+#endif
 
 using testfile::LineSource;
 using testsupport::TestFolder;
@@ -126,7 +131,7 @@ TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
     } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.line(), 3);
         EXPECT_EQ(failure.path(), path);
-        EXPECT_TRUE(failure.message().contains(path));
+        EXPECT_TRUE(failure.message().contains(QDir::toNativeSeparators(path)));
         EXPECT_TRUE(failure.message().contains(QStringLiteral("строка 3")));
         EXPECT_TRUE(failure.message().contains(QStringLiteral("строка «.»")));
     }
@@ -175,13 +180,27 @@ TEST(LineSource, LookingAheadAcrossTheBufferComesBackToTheSamePlace) {
     EXPECT_TRUE(lines.atEnd());
 }
 
+namespace {
+
+#if defined(_WIN32)
+// Windows finds a device under its name in any folder.
+QString deviceName(const TestFolder&) { return QStringLiteral("NUL"); }
+#else
+QString deviceName(const TestFolder& folder) {
+    const QString zeroLink = folder.filePath("zero");
+    if (!QFile::link("/dev/zero", zeroLink))
+        throw std::runtime_error("cannot link to /dev/zero");
+    return zeroLink;
+}
+#endif
+
+} // namespace
+
 TEST(LineSource, FilesThatCannotBeReadAreReportedWithTheirPath) {
     TestFolder folder;
     QDir(folder.path()).mkdir("dir");
-    const QString fifo = folder.filePath("fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString zeroLink = folder.filePath("zero");
-    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+    const testsupport::Fifo fifo(folder, "fifo");
+    const QString device = deviceName(folder);
 
     const struct {
         QString path;
@@ -189,16 +208,41 @@ TEST(LineSource, FilesThatCannotBeReadAreReportedWithTheirPath) {
     } cases[] = {
         {folder.filePath("absent.txt"), QStringLiteral("не найден файл теста")},
         {folder.filePath("dir"), QStringLiteral("папка")},
-        {fifo, QStringLiteral("не обычный файл")},
-        {zeroLink, QStringLiteral("не обычный файл")},
+        {fifo.path(), QStringLiteral("не обычный файл")},
+        {device, QStringLiteral("не обычный файл")},
     };
     for (const auto& c : cases) {
         const QString report = failureOf(c.path);
         EXPECT_TRUE(report.contains(c.report)) << report.toStdString();
-        EXPECT_TRUE(report.contains(c.path)) << report.toStdString();
+        EXPECT_TRUE(report.contains(QDir::toNativeSeparators(c.path))) << report.toStdString();
     }
 }
 
+#if defined(_WIN32)
+// Every byte of each Cyrillic code page against Windows' own tables.
+TEST(Windows1251, EveryByteDecodesAsWindowsDecodesIt) {
+    const struct {
+        unsigned codePage;
+        QString (*ours)(QByteArrayView);
+    } pages[] = {
+        {1251, platform::fromWindows1251},
+        {20866, platform::fromKoi8r},
+        {866, platform::fromCp866},
+    };
+    for (const auto& page : pages) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char in = char(byte);
+            wchar_t out[4] = {};
+            const int size = ::MultiByteToWideChar(page.codePage, 0, &in, 1, out, 4);
+            ASSERT_EQ(size, 1) << page.codePage << " byte " << byte;
+            EXPECT_EQ(page.ours(QByteArrayView(&in, 1)), QString(QChar(out[0])))
+                << page.codePage << " byte " << byte;
+        }
+    }
+    EXPECT_EQ(platform::fromWindows1251("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 1"),
+              QStringLiteral("Привет, Ёё № 1"));
+}
+#else
 // Every byte against glibc's iconv, a decoder of its own; 0x98, which iconv refuses, as
 // Windows decodes it.
 TEST(Windows1251, EveryByteDecodesAsIconvDecodesIt) {
@@ -224,3 +268,4 @@ TEST(Windows1251, EveryByteDecodesAsIconvDecodesIt) {
     EXPECT_EQ(platform::fromWindows1251("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 1"),
               QStringLiteral("Привет, Ёё № 1"));
 }
+#endif

@@ -12,14 +12,16 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using testsupport::RunningTest;
 using testsupport::TestFolder;
@@ -42,12 +44,17 @@ QByteArray gif() { return QByteArray(reinterpret_cast<const char*>(gifBytes), si
 
 // A sound picture in format, with some detail so that its data is not trivially short; at
 // quality 100 a WebP is lossless, compression 1 makes a TIFF's strips LZW.
-QByteArray encoded(const char* format, int width = 240, int height = 160, int quality = -1,
-                   int compression = -1) {
+QImage gradient(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x ^ y) & 0xff));
+    return image;
+}
+
+QByteArray encoded(const char* format, int width = 240, int height = 160, int quality = -1,
+                   int compression = -1) {
+    const QImage image = gradient(width, height);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -106,23 +113,6 @@ QByteArray runLengthBmp(int width, int height) {
                       le32(2835) + le32(2835) + le32(2) + le32(0);
     return "BM" + le32(quint32(offBits + data.size())) + le32(0) + le32(quint32(offBits)) + info +
            palette + data;
-}
-
-// Qt writes no interlaced PNG; ImageMagick, which the tests have, does.
-QByteArray interlacedPng() {
-    QTemporaryDir dir;
-    const QString source = dir.filePath("source.png");
-    const QString out = dir.filePath("interlaced.png");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoded("png")) < 0)
-        throw std::runtime_error("cannot write a test picture");
-    file.close();
-    if (QProcess::execute("convert", {source, "-interlace", "PNG", "png24:" + out}) != 0)
-        throw std::runtime_error("convert cannot make an interlaced PNG");
-    QFile result(out);
-    if (!result.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no interlaced PNG");
-    return result.readAll();
 }
 
 QByteArray svgPicture() {
@@ -259,7 +249,7 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
     const QByteArray cutFrame =
         "VP8 " + le32(quint32(frame.size() / 2 - 8)) + frame.mid(8, frame.size() / 2 - 8);
     const QByteArray ico = encoded("ico", 64, 48);
-    const QByteArray interlaced = interlacedPng();
+    const QByteArray interlaced = testsupport::interlacedPng(gradient(240, 160));
     const qsizetype interlacedData = interlaced.indexOf("IDAT");
     const QByteArray svg = svgPicture();
     // Whole, each of them is shown: the broken ones below are refused for their fault alone.
@@ -356,6 +346,7 @@ TEST(HostilePictures, BrokenOrHugePicturesLeaveTheQuestionWithoutThem) {
             c.name, c.file, [&](const TestFolder& f) { f.write(c.file, c.bytes); }, false);
 }
 
+#if !defined(_WIN32)
 TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
     const struct {
         const char* name;
@@ -376,16 +367,30 @@ TEST(HostilePictures, WhatIsNoRegularFileUnderThePicturesNameIsNotOpened) {
     for (const auto& c : cases)
         expectFirstQuestion(c.name, QStringLiteral("p.png"), c.make, false);
 }
+#endif
+
+#if defined(_WIN32)
+// Windows finds a device under its name in every folder, with any suffix: such a picture is
+// never read, and a folder under the picture's name is no picture either.
+TEST(HostilePictures, ADeviceOrAFolderUnderThePicturesNameIsNotOpened) {
+    const auto nothing = [](const TestFolder&) {};
+    expectFirstQuestion("the NUL device", QStringLiteral("NUL"), nothing, false);
+    expectFirstQuestion("the console, with a suffix", QStringLiteral("con.png"), nothing, false);
+    expectFirstQuestion(
+        "a folder", QStringLiteral("p.png"),
+        [](const TestFolder& f) { QDir(f.path()).mkdir("p.png"); }, false);
+}
+#endif
 
 // Qt's SVG plugin would open the FIFO and wait there for a writer, the window frozen.
 TEST(HostilePictures, AnSvgNamingAFifoIsShownWithoutIt) {
+    std::optional<testsupport::Fifo> fifo;
     expectFirstQuestion(
         "an SVG naming a FIFO", QStringLiteral("p.svg"),
-        [](const TestFolder& f) {
-            const QString fifo = f.filePath("fifo");
-            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-            f.write("p.svg",
-                    testsupport::svgOver(240, 160, testsupport::svgImage(0, 0, 100, 100, fifo)));
+        [&fifo](const TestFolder& f) {
+            fifo.emplace(f, QStringLiteral("fifo"));
+            f.write("p.svg", testsupport::svgOver(
+                                 240, 160, testsupport::svgImage(0, 0, 100, 100, fifo->path())));
         },
         true);
 }
