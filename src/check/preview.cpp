@@ -133,7 +133,7 @@ ProofSheet::~ProofSheet() {
 
 void ProofSheet::begin(const Overview& overview) {
     m_overview = &overview;
-    m_named = {platform::shownPath(overview.path)};
+    m_named = {overview.path};
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -187,7 +187,7 @@ void ProofSheet::drawHeader() {
     p.setFont(pathFont);
     p.drawText(QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
                QFontMetricsF(pathFont, m_pdf.get())
-                   .elidedText(visibleControls(m_overview->path), Qt::ElideMiddle, width));
+                   .elidedText(visibleControls(platform::shownPath(m_overview->path)), Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
