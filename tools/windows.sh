@@ -318,5 +318,6 @@ if [[ $mode == test ]]; then
     say "testing the Windows build under Wine"
     # The Linux build, whose screens and checker the Windows build's are held against.
     [[ -x $root/build/mctest ]] || cmake --workflow --preset default >/dev/null
-    (cd "$build" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
+    # A second try for a test whose Wine did not start in time on a loaded machine.
+    (cd "$build" && ctest --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2)
 fi

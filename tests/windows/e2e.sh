@@ -115,9 +115,10 @@ fault)
     expected='строка 5: минимальный балл уровня должен быть целым числом'
     grep -q "$expected" "$WORK/stderr" || win_fail "stderr does not name line 5"
     win_shot "$WORK/box.png"
-    # No window manager gives it the focus: a click in the box does, then Enter presses OK.
-    win_click 100 20
-    win_key Return
+    # Its OK, at the bottom right: with no window manager the box may not have the keyboard.
+    read -r width height < <(xwininfo -id "$WIN" | sed -n 's/^  Width: //p;s/^  Height: //p' |
+                               paste -sd ' ')
+    win_click $((width - 65)) $((height - 22))
     win_wait_exit 1
     ;;
 window)
