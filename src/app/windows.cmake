@@ -2,6 +2,17 @@
 # The Windows programs: each one file, with its icon and version in its resources and the
 # Qt plugins it needs linked in.
 
+# Qt's TIFF plugin links the static libtiff by CMake's FindTIFF, which knows nothing of the
+# libraries that libtiff needs in turn; pkg-config's --static list does.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TIFF_STATIC REQUIRED libtiff-4)
+if(TARGET TIFF::TIFF)
+    set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_DIRECTORIES
+                 ${TIFF_STATIC_STATIC_LIBRARY_DIRS})
+    set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+                 ${TIFF_STATIC_STATIC_LIBRARIES})
+endif()
+
 # The Qt plugins of a program: Windows' own platform and the offscreen one (the checker, the
 # tests), the native style, and every picture format Qt reads, as the Linux build has them
 # installed.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <io.h>
@@ -28,6 +29,19 @@ bool reachable(const QString& path) {
         return false;
     ::CloseHandle(handle);
     return true;
+}
+
+// A name Windows takes for a device (CON, AUX, COM1, …), in any letter case and, before
+// Windows 11, with any extension: such a device can refuse even to open, as a console does
+// in a program without one.
+bool namesDevice(const QString& path) {
+    static const QRegularExpression device(
+        QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9]|conin\\$|conout\\$)(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return device.match(name).hasMatch();
 }
 
 } // namespace
@@ -95,7 +109,10 @@ OpenError openRegularFile(const QString& path, QFile& file) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        switch (::GetLastError()) {
+        const DWORD error = ::GetLastError();
+        if (namesDevice(path))
+            return OpenError::NotRegular;
+        switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:

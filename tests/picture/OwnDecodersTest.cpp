@@ -659,8 +659,8 @@ std::string pngName(const PngKind& kind, QSize size) {
 TEST(OwnDecoders, Png) {
     TestFolder folder;
     const PngKind kinds[] = {
-        {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16},      {0, 8, true}, {2, 8},  {2, 16},
-        {3, 1}, {3, 2}, {3, 4}, {3, 8}, {3, 8, true}, {4, 8},       {4, 16}, {6, 8},  {6, 16},
+        {0, 1}, {0, 2}, {0, 4}, {0, 8},       {0, 16}, {0, 8, true}, {2, 8}, {2, 16}, {3, 1},
+        {3, 2}, {3, 4}, {3, 8}, {3, 8, true}, {4, 8},  {4, 16},      {6, 8}, {6, 16},
     };
     std::vector<Fixture> fixtures;
     int n = 0;
@@ -687,8 +687,9 @@ TEST(OwnDecoders, PngOf16BitRgbWithATransparentColour) {
     TestFolder folder;
     std::vector<Fixture> fixtures;
     for (const QSize size : {QSize(37, 23), QSize(3, 5)}) {
-        const QString file = folder.write(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()),
-                                          interlacedPng({2, 16, true}, size));
+        const QString file =
+            folder.write(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()),
+                         interlacedPng({2, 16, true}, size));
         fixtures.push_back({pngName({2, 16, true}, size), file, 1, magickReading(file)});
     }
     expectLikeTheReference(fixtures);

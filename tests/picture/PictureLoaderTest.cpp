@@ -19,10 +19,10 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-using testsupport::readAll;
-using testsupport::TestFolder;
 using testsupport::describe;
 using testsupport::near;
+using testsupport::readAll;
+using testsupport::TestFolder;
 
 namespace {
 
@@ -100,7 +100,8 @@ QByteArray withTiffOrientation(QByteArray tiff, int orientation) {
     const auto read = [&](qsizetype at, int size) {
         quint32 value = 0;
         for (int i = 0; i < size; ++i)
-            value |= quint32(static_cast<unsigned char>(tiff[at + i])) << 8 * (little ? i : size - 1 - i);
+            value |= quint32(static_cast<unsigned char>(tiff[at + i]))
+                     << 8 * (little ? i : size - 1 - i);
         return value;
     };
     const quint32 ifd = read(4, 4);
@@ -245,8 +246,9 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
         for (const char* kind : {"rgb", "palette"})
             tiffs.append(folder.write(
                 QStringLiteral("o%1-%2.tif").arg(c.orientation).arg(kind),
-                withTiffOrientation(readAll(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind))),
-                                    c.orientation)));
+                withTiffOrientation(
+                    readAll(folder.filePath(QStringLiteral("stored-%1.tif").arg(kind))),
+                    c.orientation)));
         for (const QString& file :
              QStringList{folder.write(QStringLiteral("o%1.jpg").arg(c.orientation), jpeg), webp} +
                  tiffs) {
@@ -357,9 +359,14 @@ TEST(PictureLoader, NamesFromTheTestFileAreJoinedAndWindowsFindsThem) {
         {dir + "/", QStringLiteral("\\sub\\Pic.PNG"), QStringLiteral("sub/Pic.PNG"), {20, 10}},
         {dir, QStringLiteral("\\ФОТО.jpg "), QStringLiteral("ФОТО.jpg "), {30, 10}},
         {dir, QStringLiteral("\\фото.jpg. . "), QStringLiteral("фото.jpg. . "), {30, 10}},
-        {dir, QStringLiteral("\\РИСУНКИ.\\КОТ.JPG "), QStringLiteral("РИСУНКИ./КОТ.JPG "), {40, 10}},
-        {dir, QStringLiteral("\\.\\Рисунки.\\..\\фото.jpg "),
-         QStringLiteral("./Рисунки./../фото.jpg "), {30, 10}},
+        {dir,
+         QStringLiteral("\\РИСУНКИ.\\КОТ.JPG "),
+         QStringLiteral("РИСУНКИ./КОТ.JPG "),
+         {40, 10}},
+        {dir,
+         QStringLiteral("\\.\\Рисунки.\\..\\фото.jpg "),
+         QStringLiteral("./Рисунки./../фото.jpg "),
+         {30, 10}},
         {dir, QStringLiteral("\\ фото.jpg"), QStringLiteral(" фото.jpg"), {}},
         {dir, QStringLiteral("\\sub\\none.png"), QStringLiteral("sub/none.png"), {}},
     };

@@ -66,13 +66,16 @@ TEST(Files, ComponentsAreJoinedAsWrittenAndWindowsFindsTheFile) {
         QStringList components;
         QString joined;
     } cases[] = {
-        {dir, {QStringLiteral("РИСУНКИ"), QStringLiteral("КОТ.PNG")},
+        {dir,
+         {QStringLiteral("РИСУНКИ"), QStringLiteral("КОТ.PNG")},
          QStringLiteral("/РИСУНКИ/КОТ.PNG")},
-        {dir + QStringLiteral("//"), {QStringLiteral("рисунки"), QStringLiteral("кот.png")},
+        {dir + QStringLiteral("//"),
+         {QStringLiteral("рисунки"), QStringLiteral("кот.png")},
          QStringLiteral("/рисунки/кот.png")},
         // Windows drops one trailing dot of a folder's name, and every trailing space and dot
         // of the last.
-        {dir, {QString(), QStringLiteral("Рисунки."), QString(), QStringLiteral("кот.PNG. .")},
+        {dir,
+         {QString(), QStringLiteral("Рисунки."), QString(), QStringLiteral("кот.PNG. .")},
          QStringLiteral("/Рисунки./кот.PNG. .")},
     };
     for (const auto& c : cases) {
@@ -94,7 +97,8 @@ TEST(Files, ACyrillicFolderAndFileAreOpenedEnteredAndNamed) {
     EXPECT_TRUE(platform::isFolder(dir));
     EXPECT_TRUE(platform::exists(dir + QStringLiteral("/Вопросы №1.txt")));
     EXPECT_FALSE(platform::isFolder(dir + QStringLiteral("/Вопросы №1.txt")));
-    EXPECT_EQ(opened(dir), "(error " + QByteArray::number(int(platform::OpenError::Directory)) + ")");
+    EXPECT_EQ(opened(dir),
+              "(error " + QByteArray::number(int(platform::OpenError::Directory)) + ")");
 
     ASSERT_TRUE(platform::enterFolder(dir));
     EXPECT_EQ(platform::currentFolder(), dir);
@@ -107,13 +111,14 @@ TEST(Files, ACyrillicFolderAndFileAreOpenedEnteredAndNamed) {
     EXPECT_EQ(platform::currentFolder(), folder.path());
 }
 
-// A device is found under its name in any folder and with any suffix, and is refused unread.
-// (CON is a device only where a console is attached, which a test under ctest has not.)
+// A device is found under its name in any folder and with any suffix, and is refused unread:
+// also CON, which refuses even to open where no console is attached, as under ctest.
 TEST(Files, ADeviceNameIsNoRegularFile) {
     TestFolder folder;
-    for (const QString& name : {QStringLiteral("NUL"), QStringLiteral("nul"),
-                                folder.filePath(QStringLiteral("nul.txt")),
-                                folder.filePath(QStringLiteral("NUL"))}) {
+    for (const QString& name :
+         {QStringLiteral("NUL"), QStringLiteral("nul"), folder.filePath(QStringLiteral("nul.txt")),
+          folder.filePath(QStringLiteral("NUL")), QStringLiteral("CON"),
+          folder.filePath(QStringLiteral("con.png")), QStringLiteral("COM1 ")}) {
         QFile file;
         EXPECT_EQ(platform::openRegularFile(name, file), platform::OpenError::NotRegular)
             << name.toStdString();

@@ -331,7 +331,8 @@ TEST(AnswerFlow, AFailureDuringTheRunIsReportedInABoxAndOnStderrAndEndsWithStatu
             });
             const int status = QApplication::exec();
             QFile box(place + "/box.txt");
-            const bool written = box.open(QIODevice::WriteOnly) && box.write(boxText) == boxText.size();
+            const bool written =
+                box.open(QIODevice::WriteOnly) && box.write(boxText) == boxText.size();
             box.close();
             std::fflush(stderr);
             std::_Exit(written ? status : 3);

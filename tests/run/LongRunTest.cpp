@@ -27,9 +27,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 #if defined(_WIN32)
+// psapi.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
-
 #include <psapi.h>
+// clang-format on
 #endif
 
 using testsupport::RunningTest;

@@ -134,7 +134,8 @@ TEST(Startup, FindsTheTestFileInTheWorkingDirectoryInAnyLetterCaseAndEncoding) {
     });
     ASSERT_TRUE(upper.started()) << upper.reports().join("|").toStdString();
     EXPECT_EQ(upper.form().form.caption(), QStringLiteral("Заглавными"));
-    EXPECT_TRUE(upper.form().testPath.endsWith(foundTestName)) << upper.form().testPath.toStdString();
+    EXPECT_TRUE(upper.form().testPath.endsWith(foundTestName))
+        << upper.form().testPath.toStdString();
 
     RunningTest utf8(QStringLiteral("Юникод ☺\n.\n.\n") + block, Encoding::Utf8);
     ASSERT_TRUE(utf8.started());

@@ -46,7 +46,8 @@ QByteArray toWindows1251(const QString& text) {
 QString fromWindows1251(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return {};
-    const int size = ::MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
     std::wstring wide(size_t(size), L'\0');
     ::MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), wide.data(), size);
     return QString::fromStdWString(wide);
@@ -139,9 +140,9 @@ Fifo::Fifo(const TestFolder&, const QString& name)
     : m_path(QStringLiteral("//./pipe/%1-%2")
                  .arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces))) {
     const std::wstring wide = QDir::toNativeSeparators(m_path).toStdWString();
-    const HANDLE pipe = ::CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_OUTBOUND,
-                                           PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                                           4096, 4096, 0, nullptr);
+    const HANDLE pipe =
+        ::CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                           PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot make a named pipe");
     m_pipe = pipe;

@@ -31,7 +31,6 @@ template <std::size_t n> QByteArray bytes(const char (&literal)[n]) {
     return QByteArray(literal, n - 1);
 }
 
-
 // Answers every question with its first answer and returns the result text.
 QString runToTheEnd(RunningTest& run) {
     Form1& form = run.form();
@@ -178,17 +177,20 @@ TEST(HostileFiles, WhatIsNoRegularFileIsReportedWithoutBeingRead) {
 #endif
 
 #if defined(_WIN32)
+// Of the things above, a folder is what Windows can put under the test's name.
 TEST(HostileFiles, AFolderUnderTheTestsNameIsReportedWithoutBeingRead) {
     RunningTest run([](const TestFolder& f) { QDir(f.path()).mkdir("test.txt"); });
     EXPECT_FALSE(run.started());
     ASSERT_EQ(run.reports().size(), 1);
     EXPECT_TRUE(run.reports().first().contains(QStringLiteral("папка")))
         << run.reports().first().toStdString();
-    EXPECT_TRUE(run.reports().first().contains(platform::shownPath(run.folder().filePath("test.txt"))))
+    EXPECT_TRUE(
+        run.reports().first().contains(platform::shownPath(run.folder().filePath("test.txt"))))
         << run.reports().first().toStdString();
 }
 #endif
 
+// Linux only: Windows' way to deny reading, a file's ACL, Wine does not enforce.
 #if !defined(_WIN32)
 // Root reads every file whatever its permissions, so the start-up runs in a child process
 // that has become the unprivileged user "nobody" and owns a file it may not read.
