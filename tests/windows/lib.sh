@@ -61,7 +61,12 @@ win_begin() { # the tests' Wine prefix
 }
 
 win_start() { # program.exe [arguments]: started in the working folder, as a double click would
-    (wine "$@" >"$WORK/stdout" 2>"$WORK/stderr"; echo $? >"$WORK/status") &
+    # set -e would end the subshell at a failing status before it is written.
+    (
+        status=0
+        wine "$@" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        echo "$status" >"$WORK/status"
+    ) &
     APP_PID=$!
     win_pids+=("$APP_PID")
 }
