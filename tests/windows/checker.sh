@@ -32,14 +32,9 @@ for folder in sound warnings refused cut; do
     set -e
     ((linux_status == win_status)) ||
         fail "$folder: status $win_status on Windows, $linux_status on Linux"
-    # Whether an answer's text fits its width depends on the fonts Wine draws with (see
-    # e2e.sh): those warnings, and so the count of warnings, are left out of the comparison.
     for stream in out err; do
-        unix_paths <"$work/$folder.win.$stream" | grep -v 'не помещается по ширине' |
-            grep -v '^Предупреждени' >"$work/$folder.win.$stream.unix" || true
-        grep -v 'не помещается по ширине' "$work/$folder.linux.$stream" |
-            grep -v '^Предупреждени' >"$work/$folder.linux.$stream.kept" || true
-        diff -u "$work/$folder.linux.$stream.kept" "$work/$folder.win.$stream.unix" ||
+        unix_paths <"$work/$folder.win.$stream" >"$work/$folder.win.$stream.unix"
+        diff -u "$work/$folder.linux.$stream" "$work/$folder.win.$stream.unix" ||
             fail "$folder: the std$stream lines differ"
     done
     ! grep -q 'Z:/' "$work/$folder.win.out" "$work/$folder.win.err" ||

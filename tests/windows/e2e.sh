@@ -196,16 +196,11 @@ screens)
                 win_fail "$screen: at $x,$y $(win_pixel "$w" "$x" "$y") on Windows, $(win_pixel "$l" "$x" "$y") on Linux"
         done
     done
-    # The picture at the same fitted size and left edge. Its top follows the question's
-    # height: Wine draws the label's italic MS Sans Serif in a serif face of its own choice,
-    # a line 5 pixels taller than Liberation Sans Italic, so only the size and the left edge
-    # are held equal, and the top within that.
+    # The picture at the same place and fitted size.
     for colour in '#2858C8' '#E6C81E'; do
         wb=$(colour_box "$WORK/windows-question.png" "$colour")
         lb=$(colour_box "$WORK/linux-question.png" "$colour")
-        [[ ${wb%+*} == "${lb%+*}" ]] || win_fail "the picture's $colour at $wb on Windows, $lb on Linux"
-        ((${wb##*+} - ${lb##*+} >= 0 && ${wb##*+} - ${lb##*+} <= 6)) ||
-            win_fail "the picture's $colour at $wb on Windows, $lb on Linux"
+        [[ $wb == "$lb" ]] || win_fail "the picture's $colour at $wb on Windows, $lb on Linux"
     done
     echo "screens: same sizes, green and picture place ($(colour_box "$WORK/windows-question.png" '#2858C8'))"
     ;;

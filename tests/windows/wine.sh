@@ -4,7 +4,7 @@
 # makes at the first run: wine.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # Wine passes no variable that starts with QT_, so each is passed as WINEQT_…, which Wine
 # hands on without its prefix. The prefix has Liberation's fonts under the names the window's
-# fonts have on Windows, which Wine lacks: Times New Roman and MS Sans Serif
+# fonts have on Windows, which Wine lacks: Times New Roman, MS Sans Serif and Arial
 # (windows-fonts.py).
 set -euo pipefail
 prefix=$1
