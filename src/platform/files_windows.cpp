@@ -88,17 +88,29 @@ QString absolutePath(const QString& path) {
 }
 
 QString lookUpPath(const QString& dir, const QStringList& components) {
-    QString path = dir;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    for (const QString& component : components) {
-        if (component.isEmpty())
-            continue;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += component;
-    }
-    return path;
+    const auto join = [&dir](const QStringList& parts) {
+        QString path = dir;
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        for (const QString& part : parts) {
+            if (part.isEmpty())
+                continue;
+            if (!path.endsWith(QLatin1Char('/')))
+                path += QLatin1Char('/');
+            path += part;
+        }
+        return path;
+    };
+    const QString asWritten = join(components);
+    if (exists(asWritten))
+        return asWritten;
+    // Windows drops the trailing spaces and dots of a name's last part itself, but of a
+    // folder's only the last dot: the program finds «\Рисунки  \кот.jpg» on every platform.
+    QStringList trimmed;
+    for (const QString& component : components)
+        trimmed.append(windowsComponent(component));
+    const QString found = join(trimmed);
+    return exists(found) ? found : asWritten;
 }
 
 OpenError openRegularFile(const QString& path, QFile& file) {

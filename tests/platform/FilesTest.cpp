@@ -56,7 +56,8 @@ QByteArray opened(const QString& path) {
 } // namespace
 
 // Windows itself finds a name regardless of letter case and of trailing spaces and dots, so
-// the components are only joined, and the joined name opens the file.
+// the components are joined as written where that opens the file; a folder's trailing
+// spaces and dots, which Windows keeps but for one dot, are dropped as on Linux.
 TEST(Files, ComponentsAreJoinedAsWrittenAndWindowsFindsTheFile) {
     TestFolder folder;
     folder.write(QStringLiteral("Рисунки/Кот.png"), "кот");
@@ -77,6 +78,9 @@ TEST(Files, ComponentsAreJoinedAsWrittenAndWindowsFindsTheFile) {
         {dir,
          {QString(), QStringLiteral("Рисунки."), QString(), QStringLiteral("кот.PNG. .")},
          QStringLiteral("/Рисунки./кот.PNG. .")},
+        {dir,
+         {QStringLiteral("Рисунки . "), QStringLiteral("кот.png ")},
+         QStringLiteral("/Рисунки/кот.png")},
     };
     for (const auto& c : cases) {
         const QString path = platform::lookUpPath(c.dir, c.components);
