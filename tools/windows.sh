@@ -36,7 +36,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
 )
 [[ $mode == test ]] && packages+=(wine wine64 xvfb xdotool x11-utils imagemagick poppler-utils
-                                  fonts-liberation fonts-dejavu-core python3-fonttools perl)
+                                  fonts-liberation fonts-dejavu-core python3-fonttools perl
+                                  icoutils)
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
