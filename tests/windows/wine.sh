@@ -16,6 +16,9 @@ while IFS='=' read -r name _; do
     [[ $name == QT_* ]] && export "WINE$name=${!name}"
 done < <(env)
 
+# A prefix made by another version of this script or of its fonts is made anew.
+version=$(cat "$0" "$(dirname "$0")/windows-fonts.py" | sha256sum | cut -c1-16)
+
 make_prefix() {
     local fresh=$prefix.new
     rm -rf "$fresh"
@@ -37,13 +40,16 @@ make_prefix() {
         WINEPREFIX=$fresh wine reg add "$key" /v "$face (TrueType)" /d "$file" /f >/dev/null 2>&1
     done
     WINEPREFIX=$fresh wineserver -w
+    echo "$version" >"$fresh/mctest-version"
+    rm -rf "$prefix"
     mv "$fresh" "$prefix"
 }
-if [[ ! -f $prefix/system.reg ]]; then
+current() { [[ $(cat "$prefix/mctest-version" 2>/dev/null) == "$version" ]]; }
+if ! current; then
     mkdir -p "$(dirname "$prefix")"
     exec 9>"$prefix.lock"
     flock 9
-    [[ -f $prefix/system.reg ]] || make_prefix
+    current || make_prefix
     flock -u 9
 fi
 exec wine "$@"
