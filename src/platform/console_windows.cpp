@@ -8,11 +8,30 @@
 
 namespace platform {
 
+namespace {
+
+// The console of the command line that started the program, for a program of the windows
+// subsystem (mctest.exe), which Windows starts without one: its words reach the teacher who
+// typed the command. Asked once.
+HANDLE parentConsole() {
+    static const HANDLE console = [] {
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+            return INVALID_HANDLE_VALUE;
+        return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    }();
+    return console;
+}
+
+} // namespace
+
 void writeText(std::FILE* stream, const QString& text) {
-    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        handle = parentConsole();
     DWORD mode = 0;
     std::fflush(stream);
-    if (handle && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
         const std::wstring wide = text.toStdWString();
         DWORD written = 0;
         ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
