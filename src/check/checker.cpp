@@ -150,9 +150,21 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                                     "Windows их там отбрасывает, и у самого файла их, скорее "
                                     "всего, нет; уберите их из строки картинки")
                          .arg(*q.picture, *trailing));
+    const QString path = picture::picturePath(platform::currentFolder(), *q.picture);
+    // Found by its bytes in a code page, as unzip leaves a Windows archive's names: the author
+    // sees it by another name, and another unzipper may decode it otherwise.
+    QString components = *q.picture;
+    components.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (const auto named = platform::codePageName(path, components.split(QLatin1Char('/'))))
+        messages.add(q.pictureLine,
+                     picture + QStringLiteral("найдена под именем в кодировке %1 (%2): "
+                                              "переименуйте %3")
+                                   .arg(platform::codePageTitle(named->codePage),
+                                        platform::readableName(platform::shownPath(path)),
+                                        named->fromEnd == 0 ? QStringLiteral("файл")
+                                                            : QStringLiteral("папку")));
     if (form.Image1.tag() == Form1::pictureShown)
         return;
-    const QString path = picture::picturePath(platform::currentFolder(), *q.picture);
     if (const auto fault = pictureFault(path))
         messages.add(q.pictureLine, picture + *fault);
     else

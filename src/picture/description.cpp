@@ -4,6 +4,7 @@
 #include "platform/windows1251.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtEndian>
@@ -23,38 +24,84 @@ namespace {
 // passed over, unread, and a compressed text stops growing here.
 constexpr qint64 maxBlock = 1 << 20;
 
-// The stock wordings, compared whole and regardless of case once trimmed.
+// The stock wordings of no shape below, compared whole and regardless of case once trimmed.
 constexpr const char* stockWordings[] = {
-    "OLYMPUS DIGITAL CAMERA",
-    "SONY DSC",
-    "DIGITAL CAMERA",
-    "MINOLTA DIGITAL CAMERA",
-    "KONICA MINOLTA DIGITAL CAMERA",
     "Exif_JPEG_PICTURE",
     "Created with GIMP",
 };
 
+// A maker's name of a word or a few, then what cameras call themselves: "SANYO DIGITAL
+// CAMERA", "KODAK Digital Still Camera", "SONY DSC". Latin words only and no article, so that
+// a Russian sentence ending in a camera's name, or "A digital camera" under a picture of one,
+// stays a description.
+const QRegularExpression
+    cameraWording(QStringLiteral("^(?!(?:a|an|the|my|this|that|our|your|old|new)\\s)"
+                                 "(?:[a-z0-9][a-z0-9&.,'-]*\\s+){0,5}"
+                                 "(?:digital\\s+(?:still\\s+)?camera|dsc)$"),
+                  QRegularExpression::CaseInsensitiveOption);
+
+// The names cameras and phones give their files: IMG_1234.JPG, DSC01234, DSCN0001,
+// P1010001 (Panasonic; Olympus's month in hex, PA150001), IMG_20240101_120000.
+const QRegularExpression cameraFileName(
+    QStringLiteral("^(?:(?:img|dsc[fn]?|_dsc|dsc_|pict|cimg|imgp|sam|dji|gopr|gp|pxl|hpim|"
+                   "pic|dcp|kif|mvc|sdc|vid|mvimg)[_-]?\\d{3,}|p[0-9a-c]\\d{6})"
+                   "(?:[_-][a-z]*\\d+)*(?:~\\d+)?(?:\\.[a-z0-9]{2,4})?$"),
+    QRegularExpression::CaseInsensitiveOption);
+
+// A path of the camera's own folders (DCIM\100CANON\IMG_0001.JPG) or ending in its file
+// name, written where the description goes by the camera or a program that took it over.
+bool isCameraPath(const QString& text) {
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[\\\\/]")));
+    if (parts.size() > 1 && std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+            return part.compare(QLatin1String("DCIM"), Qt::CaseInsensitive) == 0;
+        }))
+        return true;
+    return cameraFileName.match(parts.last()).hasMatch();
+}
+
+// text without its ends' spaces and NULs, inner spaces as one.
+QString plain(const QString& text) {
+    QString simple = text;
+    simple.replace(QChar(0), QLatin1Char(' '));
+    return simple.simplified();
+}
+
 enum Rank { Description, XPComment, XPSubject, ImageDescription, Title, XPTitle, Ranks };
 
-// The texts found, one a rank, each the first offered that is not empty or stock.
+// The texts found by rank, in the order offered, and the camera's own name: which of them is
+// only the camera's name is known once the whole directory is read, as EXIF's Make and Model
+// come after its ImageDescription.
 class Found {
 public:
     void offer(Rank rank, const QString& text) {
-        if (!m_texts[rank].isEmpty())
-            return;
         const QString trimmed = text.trimmed();
-        if (!isStockWording(trimmed))
-            m_texts[rank] = trimmed;
+        if (!trimmed.isEmpty())
+            m_texts[rank].push_back(trimmed);
+    }
+    enum Camera { Make, Model };
+    void offerCamera(Camera field, const QString& name) {
+        QString& own = field == Make ? m_make : m_model;
+        if (own.isEmpty())
+            own = name;
+    }
+    // Whether a text of rank is taken already, where no make or model can come later.
+    bool holds(Rank rank) const {
+        return std::any_of(m_texts[rank].begin(), m_texts[rank].end(), [this](const QString& text) {
+            return !isStockWording(text, m_make, m_model);
+        });
     }
     QString best() const {
-        for (const QString& text : m_texts)
-            if (!text.isEmpty())
-                return text;
+        for (const std::vector<QString>& texts : m_texts)
+            for (const QString& text : texts)
+                if (!isStockWording(text, m_make, m_model))
+                    return text;
         return {};
     }
 
 private:
-    std::array<QString, Ranks> m_texts;
+    std::array<std::vector<QString>, Ranks> m_texts;
+    QString m_make;
+    QString m_model;
 };
 
 QByteArrayView upToNul(QByteArrayView bytes) {
@@ -90,7 +137,9 @@ QByteArray readBlock(QIODevice& file, qint64 size) {
     return size >= 0 && size <= maxBlock ? file.read(size) : QByteArray();
 }
 
-bool skip(QIODevice& file, qint64 size) { return size >= 0 && file.seek(file.pos() + size); }
+bool skip(QIODevice& file, qint64 size) {
+    return size >= 0 && file.pos() + size <= file.size() && file.seek(file.pos() + size);
+}
 
 // XMP
 
@@ -145,52 +194,74 @@ void offerXmp(QByteArrayView packet, Found& found) {
 using ReadAt = std::function<QByteArray(qint64 offset, qint64 size)>;
 
 void offerTiffFields(const ReadAt& at, Found& found) {
-    const QByteArray header = at(0, 8);
+    const QByteArray header = at(0, 16);
     if (header.size() < 8)
         return;
     const bool little = header.startsWith("II");
     if (!little && !header.startsWith("MM"))
         return;
-    const auto number = [little](QByteArrayView bytes, qsizetype offset, int size) -> quint32 {
+    const auto number = [little](QByteArrayView bytes, qsizetype offset, int size) -> quint64 {
+        if (offset < 0 || offset + size > bytes.size())
+            return 0;
+        const char* data = bytes.data() + offset;
         if (size == 2)
-            return little ? qFromLittleEndian<quint16>(bytes.data() + offset)
-                          : qFromBigEndian<quint16>(bytes.data() + offset);
-        return little ? qFromLittleEndian<quint32>(bytes.data() + offset)
-                      : qFromBigEndian<quint32>(bytes.data() + offset);
+            return little ? qFromLittleEndian<quint16>(data) : qFromBigEndian<quint16>(data);
+        if (size == 4)
+            return little ? qFromLittleEndian<quint32>(data) : qFromBigEndian<quint32>(data);
+        return little ? qFromLittleEndian<quint64>(data) : qFromBigEndian<quint64>(data);
     };
-    if (number(header, 2, 2) != 42)
+    // BigTIFF: 43, the offsets' size (8), then the same directory of wider counts and offsets.
+    const quint64 version = number(header, 2, 2);
+    const bool big = version == 43;
+    if ((version != 42 && !big) || (big && (header.size() < 16 || number(header, 4, 2) != 8)))
         return;
-    const qint64 directory = number(header, 4, 4);
-    const QByteArray count = at(directory, 2);
-    if (count.size() < 2)
+    const int wide = big ? 8 : 4;
+    const qsizetype entrySize = big ? 20 : 12;
+    const quint64 directory = number(header, big ? 8 : 4, wide);
+    // Offsets beyond any file's end read nothing, rather than wrap to a negative one.
+    const auto read = [&at](quint64 offset, quint64 size) {
+        return offset < quint64(1) << 48 ? at(qint64(offset), qint64(size)) : QByteArray();
+    };
+    const QByteArray count = read(directory, big ? 8 : 2);
+    if (count.size() < (big ? 8 : 2))
         return;
-    const QByteArray entries = at(directory + 2, 12 * qint64(number(count, 0, 2)));
-    for (qsizetype entry = 0; entry + 12 <= entries.size(); entry += 12) {
-        const quint32 tag = number(entries, entry, 2);
-        const quint32 type = number(entries, entry + 2, 2);
-        const qint64 size = number(entries, entry + 4, 4); // all the tags read are of bytes
+    const quint64 entryCount = std::min<quint64>(number(count, 0, big ? 8 : 2), 0xFFFF);
+    const QByteArray entries = read(directory + (big ? 8 : 2), entrySize * entryCount);
+    for (qsizetype entry = 0; entry + entrySize <= entries.size(); entry += entrySize) {
+        const quint64 tag = number(entries, entry, 2);
+        const quint64 type = number(entries, entry + 2, 2);
+        const quint64 size = number(entries, entry + 4, wide); // all the tags read are of bytes
         if (type != 1 && type != 2 && type != 7)
             continue;
-        if (tag != 0x010E && tag != 0x02BC && (tag < 0x9C9B || tag > 0x9C9F))
+        if (tag != 0x010E && tag != 0x010F && tag != 0x0110 && tag != 0x02BC &&
+            (tag < 0x9C9B || tag > 0x9C9F))
             continue;
-        const QByteArray value = size <= 4          ? entries.mid(entry + 8, size)
-                                 : size <= maxBlock ? at(number(entries, entry + 8, 4), size)
-                                                    : QByteArray();
+        const qsizetype value = entry + 4 + wide;
+        const QByteArray bytes = size <= quint64(wide) ? entries.mid(value, qsizetype(size))
+                                 : size <= quint64(maxBlock)
+                                     ? read(number(entries, value, wide), size)
+                                     : QByteArray();
         switch (tag) {
         case 0x010E:
-            found.offer(ImageDescription, fromByteText(value));
+            found.offer(ImageDescription, fromByteText(bytes));
+            break;
+        case 0x010F:
+            found.offerCamera(Found::Make, fromByteText(bytes));
+            break;
+        case 0x0110:
+            found.offerCamera(Found::Model, fromByteText(bytes));
             break;
         case 0x02BC:
-            offerXmp(value, found);
+            offerXmp(bytes, found);
             break;
         case 0x9C9B:
-            found.offer(XPTitle, fromXPText(value));
+            found.offer(XPTitle, fromXPText(bytes));
             break;
         case 0x9C9C:
-            found.offer(XPComment, fromXPText(value));
+            found.offer(XPComment, fromXPText(bytes));
             break;
         case 0x9C9F:
-            found.offer(XPSubject, fromXPText(value));
+            found.offer(XPSubject, fromXPText(bytes));
             break;
         default:
             break;
@@ -397,32 +468,51 @@ void offerWebp(QIODevice& file, Found& found) {
         });
 }
 
-// The comments before the first frame, where the tools write them; the frames are not read.
+// The comments anywhere up to the trailer: a tool that adds one to an animation may write it
+// after the frames. A frame's data is passed over block by block, unread.
 void offerGif(QIODevice& file, Found& found) {
     const QByteArray screen = file.read(13);
     if (screen.size() < 13)
         return;
-    if ((quint8(screen[10]) & 0x80) != 0 && !skip(file, 3 << ((quint8(screen[10]) & 7) + 1)))
+    const auto skipColours = [&file](char packed) {
+        return (quint8(packed) & 0x80) == 0 || skip(file, 3 << ((quint8(packed) & 7) + 1));
+    };
+    if (!skipColours(screen[10]))
         return;
     for (;;) {
         char introducer = 0;
-        char label = 0;
-        if (!file.getChar(&introducer) || introducer != 0x21 || !file.getChar(&label))
+        if (!file.getChar(&introducer))
             return;
-        QByteArray comment;
+        char label = 0;
+        if (introducer == 0x2C) {
+            // The frame's place and size, its colours and the LZW code size.
+            const QByteArray frame = file.read(9);
+            if (frame.size() < 9 || !skipColours(frame[8]) || !file.getChar(&label))
+                return;
+        } else if (introducer != 0x21 || !file.getChar(&label)) {
+            return;
+        }
+        const bool comment = introducer == 0x21 && quint8(label) == 0xFE;
+        QByteArray text;
         for (;;) {
             char size = 0;
             if (!file.getChar(&size))
                 return;
             if (size == 0)
                 break;
-            if (quint8(label) != 0xFE || comment.size() > maxBlock)
-                skip(file, quint8(size));
-            else
-                comment += file.read(quint8(size));
+            if (!comment || text.size() > maxBlock) {
+                if (!skip(file, quint8(size)))
+                    return;
+            } else {
+                text += file.read(quint8(size));
+            }
         }
-        if (quint8(label) == 0xFE)
-            found.offer(Description, fromByteText(comment));
+        if (comment) {
+            found.offer(Description, fromByteText(text));
+            // A GIF has no camera's name to come, and nothing ranks above its comment.
+            if (found.holds(Description))
+                return;
+        }
     }
 }
 
@@ -452,9 +542,16 @@ bool isSvg(QIODevice& file) {
 
 } // namespace
 
-bool isStockWording(const QString& text) {
+bool isStockWording(const QString& text, const QString& make, const QString& model) {
+    const QString wording = plain(text);
     for (const char* stock : stockWordings)
-        if (text.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0)
+        if (wording.compare(QLatin1String(stock), Qt::CaseInsensitive) == 0)
+            return true;
+    if (cameraWording.match(wording).hasMatch() || isCameraPath(wording))
+        return true;
+    // The camera's own name, which some write where the description goes.
+    for (const QString& name : {plain(make), plain(model), plain(make + u' ' + model)})
+        if (!name.isEmpty() && wording.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -469,7 +566,9 @@ QString readDescription(QIODevice& file) {
     else if (start.startsWith("\x89PNG\r\n\x1A\n"))
         offerPng(file, found);
     else if (start.startsWith(QByteArrayView("II*\0", 4)) ||
-             start.startsWith(QByteArrayView("MM\0*", 4)))
+             start.startsWith(QByteArrayView("MM\0*", 4)) ||
+             start.startsWith(QByteArrayView("II+\0", 4)) ||
+             start.startsWith(QByteArrayView("MM\0+", 4)))
         offerTiffFields(
             [&file](qint64 offset, qint64 size) {
                 return file.seek(offset) ? readBlock(file, size) : QByteArray();

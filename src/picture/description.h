@@ -25,7 +25,10 @@ namespace picture {
 QString readDescription(QIODevice& file);
 
 // Whether text is one of the stock wordings that cameras and programs put where a
-// description goes ("OLYMPUS DIGITAL CAMERA"): no description of the picture.
-bool isStockWording(const QString& text);
+// description goes, no description of the picture: a maker's name and "DIGITAL CAMERA" or
+// the like ("SANYO DIGITAL CAMERA", "KODAK Digital Still Camera"), a few programs' own, a
+// camera's file or folder (IMG_1234.JPG, DCIM\100CANON\IMG_0001.JPG), or the camera's make
+// or model as its EXIF gives them.
+bool isStockWording(const QString& text, const QString& make = {}, const QString& model = {});
 
 } // namespace picture

@@ -3,6 +3,10 @@
 // are in files_posix.cpp and files_windows.cpp.
 #include "platform/files.h"
 
+#include "platform/windows1251.h"
+
+#include <QStringList>
+
 namespace platform {
 
 namespace {
@@ -81,6 +85,13 @@ std::optional<unsigned char> keptByte(const QString& name, qsizetype i) {
     return static_cast<unsigned char>(c - 0xDC00);
 }
 
+bool keepsBytes(const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (keptByte(name, i))
+            return true;
+    return false;
+}
+
 QByteArray toDisk(const QString& name) {
     QByteArray bytes;
     forEachPart(
@@ -107,6 +118,39 @@ QString windowsComponent(const QString& component) {
            (component[end - 1] == QLatin1Char(' ') || component[end - 1] == QLatin1Char('.')))
         --end;
     return component.left(end);
+}
+
+QString codePageTitle(CodePage codePage) {
+    return codePage == CodePage::Cp866 ? QStringLiteral("CP866") : QStringLiteral("Windows-1251");
+}
+
+QString fromCodePage(CodePage codePage, const QString& name) {
+    const QByteArray bytes = toDisk(name);
+    return codePage == CodePage::Cp866 ? fromCp866(bytes) : fromWindows1251(bytes);
+}
+
+std::optional<CodePageName> codePageName(const QString& path, const QStringList& components) {
+    QStringList written;
+    for (const QString& component : components)
+        if (!component.isEmpty())
+            written.append(component);
+    const QStringList found = path.split(QLatin1Char('/'));
+    if (found.size() < written.size())
+        return std::nullopt;
+    const qsizetype first = found.size() - written.size();
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QString& name = found[first + i];
+        if (!keepsBytes(name))
+            continue;
+        const QString asWritten = written[i].toCaseFolded();
+        const QString asWindows = windowsComponent(written[i]).toCaseFolded();
+        for (const CodePage codePage : {CodePage::Cp866, CodePage::Windows1251}) {
+            const QString read = fromCodePage(codePage, name).toCaseFolded();
+            if (read == asWritten || read == asWindows)
+                return CodePageName{codePage, written.size() - 1 - i};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace platform

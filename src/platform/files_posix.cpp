@@ -16,6 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -25,23 +26,27 @@ QString joined(const QString& dir, const QString& name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-// A folder's names by their case-folded form, the first in sorted order for each, kept while
-// the folder is unchanged: a test with many missing pictures in a folder of thousands of files
+// A folder's names by their case-folded form, the first in sorted order for each, and those
+// not in UTF-8 by their case-folded reading in each code page, DOS's first; kept while the
+// folder is unchanged: a test with many missing pictures in a folder of thousands of files
 // would otherwise list it at every question.
-const QHash<QString, QString>& foldedNames(const QString& dir) {
-    struct Listing {
-        timespec changed{};
-        QHash<QString, QString> names;
-    };
+struct Listing {
+    timespec changed{};
+    QHash<QString, QString> names;
+    QHash<QString, QString> codePageNames;
+};
+
+const Listing& listingOf(const QString& dir) {
     static QHash<QString, Listing> listings;
     struct stat info {};
     const bool found = ::stat(toDisk(dir).constData(), &info) == 0;
     Listing& listing = listings[dir];
     if (found && listing.changed.tv_sec == info.st_mtim.tv_sec &&
         listing.changed.tv_nsec == info.st_mtim.tv_nsec && !listing.names.isEmpty())
-        return listing.names;
+        return listing;
     listing.changed = found ? info.st_mtim : timespec{};
     listing.names.clear();
+    listing.codePageNames.clear();
     QStringList entries;
     if (const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(toDisk(dir).constData()),
                                                          ::closedir);
@@ -58,19 +63,36 @@ const QHash<QString, QString>& foldedNames(const QString& dir) {
         if (!listing.names.contains(folded))
             listing.names.insert(folded, entry);
     }
-    return listing.names;
+    for (const CodePage codePage : {CodePage::Cp866, CodePage::Windows1251}) {
+        for (const QString& entry : entries) {
+            if (!keepsBytes(entry))
+                continue;
+            const QString folded = fromCodePage(codePage, entry).toCaseFolded();
+            if (!listing.codePageNames.contains(folded))
+                listing.codePageNames.insert(folded, entry);
+        }
+    }
+    return listing;
 }
 
-QString matchComponent(const QString& dir, const QString& name) {
+enum class CodePages { Passed, Read };
+
+QString matchComponent(const QString& dir, const QString& name, CodePages codePages) {
     const QString exact = joined(dir, name);
     if (exists(exact))
         return exact;
-    const QHash<QString, QString>& names = foldedNames(dir);
-    const auto entry = names.constFind(name.toCaseFolded());
-    return entry == names.cend() ? exact : joined(dir, *entry);
+    const Listing& listing = listingOf(dir);
+    const QString folded = name.toCaseFolded();
+    auto entry = listing.names.constFind(folded);
+    if (entry != listing.names.cend())
+        return joined(dir, *entry);
+    if (codePages == CodePages::Passed)
+        return exact;
+    entry = listing.codePageNames.constFind(folded);
+    return entry == listing.codePageNames.cend() ? exact : joined(dir, *entry);
 }
 
-QString matchPath(const QString& dir, const QStringList& components) {
+QString matchPath(const QString& dir, const QStringList& components, CodePages codePages) {
     QString path = dir;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -80,7 +102,7 @@ QString matchPath(const QString& dir, const QStringList& components) {
         if (component == QLatin1String(".") || component == QLatin1String(".."))
             path = joined(path, component);
         else
-            path = matchComponent(path, component);
+            path = matchComponent(path, component, codePages);
     }
     return path;
 }
@@ -116,17 +138,25 @@ QString absolutePath(const QString& path) {
 }
 
 QString lookUpPath(const QString& dir, const QStringList& components) {
-    const QString asWritten = matchPath(dir, components);
+    const QString asWritten = matchPath(dir, components, CodePages::Passed);
     if (exists(asWritten))
         return asWritten;
     QStringList windows;
     windows.reserve(components.size());
     for (const QString& component : components)
         windows.append(windowsComponent(component));
-    if (windows == components)
-        return asWritten;
-    const QString found = matchPath(dir, windows);
-    return exists(found) ? found : asWritten;
+    const bool trimmed = windows != components;
+    // The code pages last, so that a name in UTF-8 found by any rule wins.
+    const std::pair<const QStringList*, CodePages> tries[] = {
+        {&windows, CodePages::Passed}, {&components, CodePages::Read}, {&windows, CodePages::Read}};
+    for (const auto& [written, codePages] : tries) {
+        if (written == &windows && !trimmed)
+            continue;
+        const QString found = matchPath(dir, *written, codePages);
+        if (exists(found))
+            return found;
+    }
+    return asWritten;
 }
 
 OpenError openRegularFile(const QString& path, QFile& file) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Interlaced PNG through libpng: each of the seven passes' rows goes to its own pixels of the
-// shown image as it is read, so that the whole image is never put together. Qt's plugin
-// reads a PNG that is not interlaced row by row already, and keeps it.
+// PNG through libpng, for the variants Qt's plugin does not read as it should: interlaced
+// ones, each of the seven passes' rows going to its own pixels of the shown image as it is
+// read, so that the whole image is never put together; and 16-bit RGB with a transparent
+// colour, whose channels Qt 6.4's plugin mixes up into stripes. Qt's plugin reads the others
+// row by row already, and keeps them.
 #include "picture/decoders/decoders.h"
 #include "picture/decoders/rowscaler.h"
 
@@ -15,10 +17,33 @@ namespace picture {
 
 namespace {
 
-// Interlaced PNGs only: Qt's plugin streams the others' rows already.
+// Whether a tRNS chunk comes before the pixels; the device is left at its start.
+bool transparentColour(QIODevice& file) {
+    qint64 at = 8;
+    bool found = false;
+    for (;;) {
+        if (!file.seek(at))
+            break;
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            break;
+        const QByteArray type = head.mid(4, 4);
+        if (type == "tRNS")
+            found = true;
+        if (found || type == "IDAT" || type == "IEND")
+            break;
+        at += 12 + qint64(bigEndianAt(head, 0, 4));
+    }
+    return file.seek(0) && found;
+}
+
 bool recognises(QIODevice& file) {
     const QByteArray header = file.peek(29);
-    return header.size() == 29 && header.startsWith("\x89PNG\r\n\x1a\n") && header[28] == 1;
+    if (header.size() < 29 || !header.startsWith("\x89PNG\r\n\x1a\n"))
+        return false;
+    if (header[28] == 1)
+        return true;
+    return header[24] == 16 && header[25] == 2 && transparentColour(file);
 }
 
 std::optional<StoredPicture> header(QIODevice& file) {
@@ -73,9 +98,9 @@ bool readPasses(Reader& reader, QIODevice& file, QSize size, Work& work,
     const png_uint_32 height = png_get_image_height(png, info);
     const int colour = png_get_color_type(png, info);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    // Every kind of pixel as 8-bit RGBA.
+    // Every kind of pixel as 8-bit RGBA, 16-bit levels rounded as Qt's plugin rounds them.
     png_set_expand(png);
-    png_set_strip_16(png);
+    png_set_scale_16(png);
     if (!(colour & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(png);
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || transparency;
@@ -87,10 +112,12 @@ bool readPasses(Reader& reader, QIODevice& file, QSize size, Work& work,
     work.line.resize(size_t(width) * 4);
     work.row.resize(size_t(width));
     scaler.emplace(QSize(int(width), int(height)), size, false, !alpha);
-    // Without libpng's interlace handling each pass comes as an image of its own.
-    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
-        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
-        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+    // Without libpng's interlace handling each pass comes as an image of its own; stored
+    // rows come as one pass of every pixel.
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    for (int pass = 0; pass < (interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1); ++pass) {
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
         if (columns == 0 || rows == 0)
             continue;
         for (png_uint_32 r = 0; r < rows; ++r) {
@@ -98,8 +125,12 @@ bool readPasses(Reader& reader, QIODevice& file, QSize size, Work& work,
             const png_byte* in = work.line.data();
             for (png_uint_32 i = 0; i < columns; ++i, in += 4)
                 work.row[i] = qRgba(in[0], in[1], in[2], in[3]);
-            scaler->addRow(int(PNG_ROW_FROM_PASS_ROW(r, pass)), int(PNG_COL_FROM_PASS_COL(0, pass)),
-                           work.row.data(), int(columns), 1 << PNG_PASS_COL_SHIFT(pass));
+            if (!interlaced)
+                scaler->addRow(int(r), 0, work.row.data(), int(columns));
+            else
+                scaler->addRow(int(PNG_ROW_FROM_PASS_ROW(r, pass)),
+                               int(PNG_COL_FROM_PASS_COL(0, pass)), work.row.data(), int(columns),
+                               1 << PNG_PASS_COL_SHIFT(pass));
         }
     }
     return true;
