@@ -280,7 +280,7 @@ say "building mctest for Windows in $build"
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DMCTEST_BUILD_TESTS=$tests -DMCTEST_BUILD_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$prefix" -DMCTEST_BUILD_TESTS=$tests -DMCTEST_BUILD_BENCH=$tests \
     >"$build-configure.log" 2>&1 || { tail -n 40 "$build-configure.log"; exit 1; }
 cmake --build "$build" --parallel "$jobs"
 

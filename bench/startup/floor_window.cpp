@@ -11,6 +11,18 @@
 
 #include <algorithm>
 
+namespace {
+// The families the program asks for on each platform (on Windows Qt takes Arial for MS Sans
+// Serif's italic, as it does for the program).
+#if defined(_WIN32)
+const QString sansFamily = QStringLiteral("MS Sans Serif");
+const QString serifFamily = QStringLiteral("Times New Roman");
+#else
+const QString sansFamily = QStringLiteral("Liberation Sans");
+const QString serifFamily = QStringLiteral("Liberation Serif");
+#endif
+} // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QWidget window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -22,12 +34,12 @@ int main(int argc, char* argv[]) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
 
-    QFont labelFont(QStringLiteral("Liberation Sans"));
+    QFont labelFont(sansFamily);
     labelFont.setPointSizeF(13.5);
     labelFont.setItalic(true);
-    QFont optionFont(QStringLiteral("Liberation Sans"));
+    QFont optionFont(sansFamily);
     optionFont.setPointSizeF(13.5);
-    QFont buttonFont(QStringLiteral("Liberation Serif"));
+    QFont buttonFont(serifFamily);
     buttonFont.setPointSizeF(14.25);
     buttonFont.setBold(true);
 
