@@ -20,7 +20,7 @@ test_packages=(
     weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra
     orca
     lintian appstream debhelper dpkg-dev build-essential fakeroot man-db git
-    poppler-utils fortunes-ru libuchardet-dev
+    poppler-utils fortunes-ru libuchardet-dev libreoffice-draw
     webp libjpeg-turbo-progs giflib-tools libtiff-tools libimage-exiftool-perl
     cage xwayland openbox dbus-x11
 )

@@ -23,18 +23,15 @@
 using testsupport::runTool;
 using testsupport::TestFolder;
 
+using testsupport::Worst;
+using testsupport::worstPixel;
+
+using testsupport::noise;
+
 namespace {
 
 // Neighbouring pixels differ by much, so that a row or a column out of place, a pixel
 // dropped or a weight off shows in the worst pixel.
-std::uint32_t noise(int x, int y, int salt = 0) {
-    std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^
-                      std::uint32_t(salt) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
-
 #if !defined(_WIN32)
 // Waves of about twenty pixels: a lossy format keeps them, interpolations agree on them, and
 // a row or a column out of place still moves levels by tens.
@@ -135,28 +132,6 @@ QImage expectedAt(const QImage& whole, QSize size) {
     if (shrunk != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-struct Worst {
-    int difference = 0;
-    QPoint at;
-};
-
-Worst worstPixel(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Worst worst;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            const int d =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (d > worst.difference)
-                worst = {d, {col, row}};
-        }
-    return worst;
 }
 
 QImage qtReading(const QString& file) {

@@ -30,8 +30,6 @@ const QColor yellow = testsupport::pictureYellow;
 const QColor blue = testsupport::pictureBlue;
 const QColor red(255, 0, 0);
 
-
-
 // GIF89a, 30x20, looping: a red frame, then a green one with its own palette.
 const unsigned char twoFrameGif[] = {
     0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x1e, 0x00, 0x14, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00,

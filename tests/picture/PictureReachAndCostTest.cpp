@@ -13,18 +13,16 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::JpegScans;
-using testsupport::TestFolder;
 using testsupport::describe;
+using testsupport::JpegScans;
 using testsupport::near;
+using testsupport::TestFolder;
 
 namespace {
 
 const QColor blue = testsupport::pictureBlue;
 const QColor yellow = testsupport::pictureYellow;
 const QColor red(255, 0, 0);
-
-
 
 // The loader's limit set to megabytes while it lives, so that pictures at the limit are small.
 class AllocationLimit {

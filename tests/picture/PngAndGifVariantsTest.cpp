@@ -23,17 +23,14 @@
 
 using testsupport::TestFolder;
 
+using testsupport::Worst;
+using testsupport::worstPixel;
+
+using testsupport::noise;
+
 namespace {
 
 const QRgb formGreen = qRgb(128, 255, 128);
-
-std::uint32_t noise(int x, int y, int salt) {
-    std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^
-                      std::uint32_t(salt) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
 
 // A straight RGBA pixel over the form's background, each channel rounded.
 QRgb overGreen(QRgb p) {
@@ -51,26 +48,9 @@ QImage composited(const QImage& image) {
     return straight;
 }
 
-struct Worst {
-    int difference = 0;
-    QPoint at;
-};
-
-// Both over the form's green.
-Worst worstPixel(const QImage& a, const QImage& b) {
-    const QImage x = composited(a);
-    const QImage y = composited(b);
-    Worst worst;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
-            if (d > worst.difference)
-                worst = {d, {col, row}};
-        }
-    return worst;
+// Both over the form's green, where they are opaque.
+Worst worstOverGreen(const QImage& a, const QImage& b) {
+    return worstPixel(composited(a), composited(b));
 }
 
 // The picture as the program shows it at its own size.
@@ -84,7 +64,7 @@ QImage loaded(const QString& file) {
 void expectLike(const QImage& image, const QImage& expected, int tolerance) {
     ASSERT_FALSE(image.isNull());
     ASSERT_EQ(image.size(), expected.size());
-    const Worst worst = worstPixel(image, expected);
+    const Worst worst = worstOverGreen(image, expected);
     EXPECT_LE(worst.difference, tolerance) << "pixel " << worst.at.x() << "," << worst.at.y()
                                            << " of " << image.width() << "x" << image.height();
 }

@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -157,5 +158,30 @@ Fifo::Fifo(const TestFolder& folder, const QString& name) : m_path(folder.filePa
 
 Fifo::~Fifo() { ::unlink(QFile::encodeName(m_path).constData()); }
 #endif
+
+Worst worstPixel(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Worst worst;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > worst.difference)
+                worst = {d, {col, row}};
+        }
+    return worst;
+}
+
+std::uint32_t noise(int x, int y, int salt) {
+    std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^
+                      std::uint32_t(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
 
 } // namespace testsupport

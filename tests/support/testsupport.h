@@ -8,10 +8,12 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -84,5 +86,16 @@ private:
     QString m_path;
     void* m_pipe = nullptr;
 };
+
+// The worst difference of two pictures of one size, by premultiplied channels, so that a
+// colour under full transparency counts for nothing, and where it is.
+struct Worst {
+    int difference = 0;
+    QPoint at;
+};
+Worst worstPixel(const QImage& a, const QImage& b);
+
+// Repeatable noise for a picture's pixels: a hash of the place and a salt.
+std::uint32_t noise(int x, int y, int salt = 0);
 
 } // namespace testsupport

@@ -10,7 +10,8 @@ namespace {
 
 // Adding a format: its decoder in a file of its own, and a row here.
 const OwnDecoder* const ownDecoders[] = {&bmpDecoder,  &gifDecoder, &tiffDecoder,
-                                         &webpDecoder, &pnmDecoder, &pngDecoder};
+                                         &webpDecoder, &pnmDecoder, &pngDecoder,
+                                         &wmfDecoder,  &emfDecoder, &curDecoder};
 
 const OwnDecoder* ownDecoderFor(QIODevice& file) {
     for (const OwnDecoder* own : ownDecoders)
@@ -32,6 +33,8 @@ std::optional<StoredPicture> ownHeader(const OwnDecoder& own, QIODevice& file,
         why = QStringLiteral("у картинки нулевой размер");
     else if (beyondAllocationLimit(stored->size))
         why = tooLarge(stored->size);
+    else if (!stored->refusal.isEmpty())
+        why = stored->refusal;
     else if (!file.seek(0))
         why = QStringLiteral("файл не читается");
     if (why.isEmpty())
@@ -55,7 +58,8 @@ OwnHeader header(QIODevice& file) {
     if (!stored)
         return {Decoded::Broken, {}, reason};
     return {Decoded::Done,
-            swapsSides(stored->orientation) ? stored->size.transposed() : stored->size, {}};
+            swapsSides(stored->orientation) ? stored->size.transposed() : stored->size,
+            {}};
 }
 
 OwnImage decode(QIODevice& file, QSize size) {

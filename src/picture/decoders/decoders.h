@@ -21,8 +21,13 @@ namespace picture {
 
 // A picture as its file stores it, before the orientation turns it.
 struct StoredPicture {
+    // Not an aggregate, so that the decoders that never refuse leave the refusal unnamed.
+    StoredPicture() = default;
+    StoredPicture(QSize size, int orientation = 1) : size(size), orientation(orientation) {}
+
     QSize size;
     int orientation = 1; // as EXIF and TIFF number them: 1 upright, 6 turned a quarter, ...
+    QString refusal;     // why a sound file is not shown, for the checker's warning
 };
 
 struct DecodeResult {
@@ -45,8 +50,11 @@ extern const OwnDecoder bmpDecoder;
 extern const OwnDecoder gifDecoder;
 extern const OwnDecoder tiffDecoder;
 extern const OwnDecoder webpDecoder;
-extern const OwnDecoder pngDecoder; // interlaced ones only
+extern const OwnDecoder pngDecoder; // interlaced ones, and 16-bit RGB with tRNS
 extern const OwnDecoder pnmDecoder; // binary ones only
+extern const OwnDecoder wmfDecoder;
+extern const OwnDecoder emfDecoder;
+extern const OwnDecoder curDecoder; // through Qt's icon reader
 
 // SVG and SVGZ, whose text Qt's plugin draws once what reaches outside the file is taken out
 // of it. Any markup is taken for SVG here, so that none reaches the plugin unchecked.

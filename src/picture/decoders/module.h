@@ -2,7 +2,7 @@
 #pragma once
 
 // What the picture loader asks of the own decoders, a module of their own: their libraries
-// (libtiff, libwebp, giflib, libpng) are loaded with it, at the first picture, and not at
+// (libtiff, libwebp, libpng) are loaded with it, at the first picture, and not at
 // start-up.
 
 #include <QImage>

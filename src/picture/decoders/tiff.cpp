@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF through libtiff: the first page, a row at a time where its samples are plain 8-bit
-// grey or RGB, else a strip or a tile at a time in libtiff's RGBA.
+// grey or RGB; a strip or a tile at a time where they are deeper, floating point or in planes
+// of grey, RGB, CMYK or CIE L*a*b*, reduced here to 8 bits; else in libtiff's RGBA.
 #include "picture/decoders/decoders.h"
 #include "picture/decoders/rowscaler.h"
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <tiffio.h>
 #include <vector>
@@ -86,14 +90,6 @@ bool recognises(QIODevice& file) {
            start == QByteArrayView("II+\0", 4) || start == QByteArrayView("MM\0+", 4);
 }
 
-std::optional<StoredPicture> header(QIODevice& file) {
-    Source source{&file};
-    const Tiff tiff = open(source);
-    if (!tiff)
-        return std::nullopt;
-    return readHeader(tiff.get());
-}
-
 // libtiff's RGBA pixel, its alpha premultiplied, as ours.
 QRgb fromAbgr(std::uint32_t abgr) {
     return qRgba(static_cast<int>(TIFFGetR(abgr)), static_cast<int>(TIFFGetG(abgr)),
@@ -115,31 +111,6 @@ void addRaster(RowScaler& scaler, const std::vector<std::uint32_t>& raster, int 
 struct EndRgba {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
-
-// The sample layouts read a row at a time: 8 bits a sample, grey or RGB, with or without
-// alpha, interleaved, not subsampled.
-bool readsByScanline(TIFF* tiff, std::uint16_t& photometric, std::uint16_t& samples,
-                     std::uint16_t& extra) {
-    std::uint16_t bits = 0;
-    std::uint16_t planar = 0;
-    std::uint16_t format = SAMPLEFORMAT_UINT;
-    std::uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
-        return false;
-    extra = 0;
-    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0 &&
-        extraTypes[0] == EXTRASAMPLE_UNSPECIFIED)
-        return false; // libtiff decides what an unnamed extra sample means
-    const std::uint16_t colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    return bits == 8 && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
-           (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK ||
-            photometric == PHOTOMETRIC_MINISWHITE) &&
-           (samples == colours || (samples == colours + 1 && extra == 1));
-}
 
 bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler, std::uint16_t photometric,
                    std::uint16_t samples, bool associated) {
@@ -178,6 +149,363 @@ bool readScanlines(TIFF* tiff, QSize stored, RowScaler& scaler, std::uint16_t ph
     return true;
 }
 
+// How a page is read: rows of 8-bit samples as they are, deeper or planar samples of the
+// colour models below reduced here, the rest in libtiff's RGBA, or by Qt's plugin.
+enum class Route { Scanlines, Samples, Rgba, Plugin };
+
+struct Layout {
+    Route route = Route::Rgba;
+    QString refusal; // why a sound file is not shown
+    std::uint16_t photometric = 0;
+    std::uint16_t bits = 0;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t samples = 0;
+    bool planes = false; // each sample in a plane of its own
+    int colours = 0;
+    int alpha = -1; // the alpha sample, if any
+    bool associated = false;
+    bool tiled = false;
+    std::uint32_t pieceWidth = 0;  // a tile's, or the picture's for strips
+    std::uint32_t pieceHeight = 0; // a tile's, or the rows a strip
+};
+
+// The colour samples of the models reduced here; 0 for the others.
+int coloursOf(std::uint16_t photometric) {
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+        return 3;
+    case PHOTOMETRIC_SEPARATED:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Why samples of bits in format, reduced here, cannot be shown; nothing when they can.
+QString sampleRefusal(std::uint16_t bits, std::uint16_t format, std::uint16_t photometric) {
+    switch (format) {
+    case SAMPLEFORMAT_UINT:
+        return {};
+    case SAMPLEFORMAT_INT:
+        // CIE L*a*b* has its a* and b* signed whatever the tag says.
+        return photometric == PHOTOMETRIC_CIELAB
+                   ? QString()
+                   : QStringLiteral("TIFF со знаковыми целыми отсчётами не поддерживается");
+    case SAMPLEFORMAT_IEEEFP:
+        if (photometric == PHOTOMETRIC_CIELAB)
+            return QStringLiteral("TIFF в CIE L*a*b* с дробными отсчётами не поддерживается");
+        if (bits != 16 && bits != 32)
+            return QStringLiteral("TIFF с %1-битными дробными отсчётами не поддерживается")
+                .arg(bits);
+        return {};
+    default:
+        return QStringLiteral("TIFF с комплексными или неопределёнными отсчётами не "
+                              "поддерживается");
+    }
+}
+
+Layout layoutOf(TIFF* tiff, QSize size) {
+    Layout l;
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &l.format);
+    const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    l.planes = planar == PLANARCONFIG_SEPARATE;
+    l.tiled = TIFFIsTiled(tiff);
+    const auto refuse = [&](const QString& why) {
+        l.refusal = why;
+        return l;
+    };
+    if (!TIFFIsCODECConfigured(compression)) {
+        const TIFFCodec* codec = TIFFFindCODEC(compression);
+        return refuse(
+            QStringLiteral("TIFF со сжатием %1 не поддерживается")
+                .arg(codec ? QString::fromLatin1(codec->name) : QString::number(compression)));
+    }
+    // libjpeg here reads 8-bit samples only.
+    if ((compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) && l.bits != 8)
+        return refuse(QStringLiteral("TIFF со сжатием JPEG и %1-битными отсчётами не "
+                                     "поддерживается")
+                          .arg(l.bits));
+    if (l.bits == 0)
+        return refuse(QStringLiteral("в TIFF у отсчётов нет ни одного бита"));
+    if (l.bits > 32)
+        return refuse(QStringLiteral("TIFF с %1-битными отсчётами не поддерживается").arg(l.bits));
+    if (hasPhotometric && l.photometric == PHOTOMETRIC_SEPARATED) {
+        std::uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+        if (inks != INKSET_CMYK)
+            return refuse(QStringLiteral("TIFF с красками, кроме CMYK, не поддерживается"));
+    }
+    l.colours = hasPhotometric ? coloursOf(l.photometric) : 0;
+
+    std::uint16_t extra = 0;
+    std::uint16_t* extraTypes = nullptr;
+    const bool named = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
+    if (l.colours > 0 && (l.bits > 8 || l.format == SAMPLEFORMAT_IEEEFP ||
+                          l.photometric == PHOTOMETRIC_CIELAB || (l.planes && l.bits == 8))) {
+        if (const QString why = sampleRefusal(l.bits, l.format, l.photometric); !why.isEmpty())
+            return refuse(why);
+        if (l.samples < l.colours)
+            return refuse(QStringLiteral("в TIFF на точку %1 отсчётов, меньше, чем у её цвета")
+                              .arg(l.samples));
+        if (named && l.samples > l.colours) {
+            // An extra sample of no stated meaning is taken for alpha, as most programs do.
+            l.alpha = l.colours;
+            l.associated = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        }
+        l.route = Route::Samples;
+    } else if (l.bits == 8 && l.format == SAMPLEFORMAT_UINT && !l.planes && !l.tiled &&
+               l.colours > 0 && l.photometric != PHOTOMETRIC_SEPARATED &&
+               // An extra sample of no stated meaning is left to libtiff's RGBA.
+               !(named && extraTypes[0] == EXTRASAMPLE_UNSPECIFIED) &&
+               (l.samples == l.colours || (l.samples == l.colours + 1 && named && extra == 1))) {
+        l.route = Route::Scanlines;
+        l.alpha = l.samples > l.colours ? l.colours : -1;
+        l.associated = l.alpha >= 0 && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        return l;
+    } else {
+        char message[1024] = {};
+        // Qt's plugin reads some that libtiff's RGBA does not.
+        l.route = TIFFRGBAImageOK(tiff, message) ? Route::Rgba : Route::Plugin;
+        l.associated = named && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        l.alpha = named ? 0 : -1;
+    }
+
+    // What a piece costs decoded: a tile or a strip, of each plane read.
+    std::uint64_t pieceBytes = 0;
+    if (l.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &l.pieceWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &l.pieceHeight);
+        if (l.pieceWidth == 0 || l.pieceHeight == 0)
+            return refuse(QStringLiteral("у плиток TIFF нулевой размер"));
+        pieceBytes = TIFFTileSize64(tiff);
+    } else {
+        std::uint32_t rows = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        l.pieceWidth = std::uint32_t(size.width());
+        l.pieceHeight = std::clamp<std::uint32_t>(rows, 1, std::uint32_t(size.height()));
+        pieceBytes = TIFFStripSize64(tiff);
+    }
+    // More than the loader's limit is not decoded, and in bytes: a strip of 65280 samples a
+    // pixel makes 9x1792 pixels 2 GiB.
+    const std::uint64_t limit = std::uint64_t(allocationLimitBytes());
+    const QString tooLarge =
+        (l.tiled ? QStringLiteral("плитка TIFF") : QStringLiteral("полоса TIFF")) +
+        (l.planes && l.route == Route::Samples ? QStringLiteral(" во всех её плоскостях")
+                                               : QString()) +
+        QStringLiteral(" больше %1 байт").arg(limit);
+    if (l.route == Route::Samples) {
+        const int read = l.colours + (l.alpha >= 0 ? 1 : 0);
+        if (pieceBytes > limit / (l.planes ? std::uint64_t(read) : 1))
+            return refuse(tooLarge);
+    } else if (l.route == Route::Rgba) {
+        // libtiff's RGBA holds the piece as stored and as its raster.
+        const std::uint64_t raster = std::uint64_t(l.pieceWidth) * l.pieceHeight * 4;
+        // libtiff 4.5 reads tiles of deeper samples in RGBA only from a mapped file.
+        if (l.tiled && (raster > std::uint64_t(tileBytes) || l.bits != 8))
+            l.route = Route::Plugin;
+        else if (!l.tiled && (pieceBytes > limit || raster > limit))
+            return refuse(tooLarge);
+    }
+    return l;
+}
+
+std::optional<StoredPicture> header(QIODevice& file) {
+    Source source{&file};
+    const Tiff tiff = open(source);
+    if (!tiff)
+        return std::nullopt;
+    auto stored = readHeader(tiff.get());
+    if (stored && !stored->size.isEmpty())
+        stored->refusal = layoutOf(tiff.get(), stored->size).refusal;
+    return stored;
+}
+
+// Sample i of a row of samples of l.bits each, as libtiff hands them over: 16, 24 and 32
+// bits in the machine's order, the others packed from the high bit on.
+std::uint32_t sampleAt(const unsigned char* row, std::size_t i, int bits) {
+    switch (bits) {
+    case 8:
+        return row[i];
+    case 16: {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * i, 2);
+        return v;
+    }
+    case 24: {
+        const unsigned char* p = row + 3 * i;
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16
+                                               : std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+    case 32: {
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * i, 4);
+        return v;
+    }
+    default: {
+        const std::uint64_t first = std::uint64_t(i) * std::uint64_t(bits);
+        std::uint64_t window = 0;
+        const std::size_t byte = std::size_t(first / 8);
+        const int span = int((first % 8 + std::uint64_t(bits) + 7) / 8);
+        for (int k = 0; k < span; ++k)
+            window = window << 8 | row[byte + std::size_t(k)];
+        const int shift = span * 8 - int(first % 8) - bits;
+        return std::uint32_t(window >> shift & ((std::uint64_t(1) << bits) - 1));
+    }
+    }
+}
+
+// A sample as a level from 0 to 1 (unsigned and floating point), or signed as CIE L*a*b*'s
+// a* and b* are, in their units.
+double levelOf(std::uint32_t v, const Layout& l, bool signedLab) {
+    if (l.format == SAMPLEFORMAT_IEEEFP) {
+        if (l.bits == 16) {
+            // Half precision: a sign, 5 bits of exponent and 10 of fraction.
+            const int exponent = int(v >> 10 & 0x1f);
+            const double fraction = double(v & 0x3ff) / 1024;
+            const double magnitude = exponent == 0    ? std::ldexp(fraction, -14)
+                                     : exponent == 31 ? (fraction == 0 ? HUGE_VAL : NAN)
+                                                      : std::ldexp(1 + fraction, exponent - 15);
+            return v & 0x8000 ? -magnitude : magnitude;
+        }
+        float f;
+        std::memcpy(&f, &v, 4);
+        return double(f);
+    }
+    const double top = double((std::uint64_t(1) << l.bits) - 1);
+    if (!signedLab)
+        return double(v) / top;
+    // a* of -128 to 127 in 8 bits, in 1/256 in 16.
+    const std::int64_t half = std::int64_t(1) << (l.bits - 1);
+    const std::int64_t s = v >= std::uint64_t(half) ? std::int64_t(v) - 2 * half : std::int64_t(v);
+    return double(s) * 128.0 / double(half);
+}
+
+int to8(double level) {
+    if (!(level > 0)) // NaN too
+        return 0;
+    return level >= 1 ? 255 : int(std::lround(level * 255));
+}
+
+// CIE L*a*b*, white D65, to sRGB.
+void labToRgb(double lightness, double a, double b, double rgb[3]) {
+    constexpr double epsilon = 216.0 / 24389.0;
+    constexpr double kappa = 24389.0 / 27.0;
+    const double fy = (lightness + 16) / 116;
+    const double fx = fy + a / 500;
+    const double fz = fy - b / 200;
+    const auto inverse = [&](double f) {
+        return f * f * f > epsilon ? f * f * f : (116 * f - 16) / kappa;
+    };
+    const double x = 0.950456 * inverse(fx);
+    const double y = fy * fy * fy > epsilon ? fy * fy * fy : lightness / kappa;
+    const double z = 1.088754 * inverse(fz);
+    const double linear[3] = {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
+                              -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
+                              0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
+    for (int i = 0; i < 3; ++i) {
+        const double c = linear[i];
+        rgb[i] = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    }
+}
+
+// Row `row` of a piece, columns [0, count), as pixels; planes holds each plane's piece
+// (or the one piece of interleaved samples).
+void piecePixels(const Layout& l, const std::vector<std::vector<unsigned char>>& planes,
+                 std::size_t rowBytes, std::uint32_t row, int count, QRgb* out) {
+    const int read = l.colours + (l.alpha >= 0 ? 1 : 0);
+    const unsigned char* rows[5] = {};
+    for (int c = 0; c < read; ++c)
+        rows[c] = planes[l.planes ? std::size_t(c) : 0].data() + std::size_t(row) * rowBytes;
+    const std::size_t stride = l.planes ? 1 : l.samples;
+    for (int x = 0; x < count; ++x) {
+        double level[5] = {};
+        for (int c = 0; c < read; ++c) {
+            const std::size_t i = std::size_t(x) * stride + (l.planes ? 0 : std::size_t(c));
+            level[c] = levelOf(sampleAt(rows[c], i, l.bits), l,
+                               l.photometric == PHOTOMETRIC_CIELAB && (c == 1 || c == 2));
+        }
+        double rgb[3];
+        switch (l.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+            rgb[0] = rgb[1] = rgb[2] = 1 - level[0];
+            break;
+        case PHOTOMETRIC_MINISBLACK:
+            rgb[0] = rgb[1] = rgb[2] = level[0];
+            break;
+        case PHOTOMETRIC_SEPARATED: {
+            const double white = 1 - std::clamp(level[3], 0.0, 1.0);
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = (1 - std::clamp(level[i], 0.0, 1.0)) * white;
+            break;
+        }
+        case PHOTOMETRIC_CIELAB:
+            labToRgb(level[0] * 100, level[1], level[2], rgb);
+            break;
+        default:
+            std::copy(level, level + 3, rgb);
+        }
+        const int a = l.alpha >= 0 ? to8(level[l.alpha]) : 255;
+        const int r = to8(rgb[0]);
+        const int g = to8(rgb[1]);
+        const int b = to8(rgb[2]);
+        out[x] = l.associated ? qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a)
+                              : qPremultiply(qRgba(r, g, b, a));
+    }
+}
+
+// The page a strip or a tile at a time, each plane of it read beside the others.
+bool readSamples(TIFF* tiff, const Layout& l, QSize stored, RowScaler& scaler) {
+    const int read = l.colours + (l.alpha >= 0 ? 1 : 0);
+    const std::size_t planeCount = l.planes ? std::size_t(read) : 1;
+    const std::uint64_t perRow = std::uint64_t(l.pieceWidth) * (l.planes ? 1 : l.samples);
+    const auto rowBytes = std::size_t((perRow * l.bits + 7) / 8);
+    const std::size_t pieceBytes = rowBytes * l.pieceHeight;
+    std::vector<std::vector<unsigned char>> planes(planeCount);
+    const int width = stored.width();
+    // A tile may reach far past the picture's edge; a row holds what is on it.
+    std::vector<QRgb> row(std::min<std::size_t>(l.pieceWidth, std::size_t(width)));
+    const int height = stored.height();
+    // In 64 bits, where a tile's side and the picture's may add up past an int.
+    for (qint64 y = 0; y < height; y += l.pieceHeight) {
+        const int top = int(y);
+        const int rows = int(std::min<qint64>(l.pieceHeight, height - y));
+        for (qint64 x = 0; x < width; x += l.pieceWidth) {
+            const int left = int(x);
+            const int columns = int(std::min<qint64>(l.pieceWidth, width - x));
+            for (std::size_t p = 0; p < planeCount; ++p) {
+                const auto sample = std::uint16_t(p);
+                const std::uint32_t index =
+                    l.tiled
+                        ? TIFFComputeTile(tiff, std::uint32_t(left), std::uint32_t(top), 0, sample)
+                        : TIFFComputeStrip(tiff, std::uint32_t(top), sample);
+                planes[p].resize(pieceBytes);
+                const tmsize_t got =
+                    l.tiled
+                        ? TIFFReadEncodedTile(tiff, index, planes[p].data(), tmsize_t(pieceBytes))
+                        : TIFFReadEncodedStrip(tiff, index, planes[p].data(), tmsize_t(pieceBytes));
+                // A strip at the foot holds only the rows left.
+                if (got < 0 || std::size_t(got) < rowBytes * std::size_t(rows))
+                    return false;
+            }
+            for (int i = 0; i < rows; ++i) {
+                piecePixels(l, planes, rowBytes, std::uint32_t(i), columns, row.data());
+                scaler.addRow(top + i, left, row.data(), columns);
+            }
+        }
+    }
+    return true;
+}
+
 DecodeResult decode(QIODevice& file, QSize size) {
     Source source{&file};
     const Tiff tiff = open(source);
@@ -186,79 +514,50 @@ DecodeResult decode(QIODevice& file, QSize size) {
     const auto picture = readHeader(tiff.get());
     if (!picture)
         return {};
-    char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff.get(), message))
-        return {Decoded::NotHandled, {}}; // Qt's plugin reads some that libtiff's RGBA does not
+    const Layout layout = layoutOf(tiff.get(), picture->size);
+    if (!layout.refusal.isEmpty())
+        return {};
+    if (layout.route == Route::Plugin)
+        return {Decoded::NotHandled, {}};
     const int width = picture->size.width();
     const int height = picture->size.height();
-    std::uint16_t extra = 0;
-    std::uint16_t* extraTypes = nullptr;
-    const bool hasAlpha =
-        TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-    const bool associated = hasAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    RowScaler scaler(picture->size, size, true, !hasAlpha);
+    RowScaler scaler(picture->size, size, true, layout.alpha < 0);
+    if (layout.route == Route::Samples) {
+        if (!readSamples(tiff.get(), layout, picture->size, scaler))
+            return {};
+        return {Decoded::Done, scaler.result()};
+    }
+    if (layout.route == Route::Scanlines) {
+        if (!readScanlines(tiff.get(), picture->size, scaler, layout.photometric, layout.samples,
+                           layout.associated))
+            return {};
+        return {Decoded::Done, scaler.result()};
+    }
 
     // libtiff's RGBA reader asked for the file's own orientation turns nothing: the rows
     // come as stored, and the small image is turned afterwards.
+    char message[1024] = {};
     TIFFRGBAImage rgba{};
     if (!TIFFRGBAImageBegin(&rgba, tiff.get(), 1, message))
         return {};
     const std::unique_ptr<TIFFRGBAImage, EndRgba> ending(&rgba);
     rgba.req_orientation = rgba.orientation;
-    // width x rows of the image from (left, top).
-    const auto piece = [&](std::vector<std::uint32_t>& raster, int left, int top, int pieceWidth,
-                           int rows) {
-        rgba.col_offset = left;
-        rgba.row_offset = top;
-        if (!TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(pieceWidth), std::uint32_t(rows)))
-            return false;
-        addRaster(scaler, raster, top, left, pieceWidth, rows);
-        return true;
-    };
-
-    if (TIFFIsTiled(tiff.get())) {
-        std::uint32_t tileWidth = 0;
-        std::uint32_t tileHeight = 0;
-        TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight);
-        std::uint16_t bits = 0;
-        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-        // libtiff 4.5 reads tiles of deeper samples in RGBA only from a mapped file.
-        if (tileWidth == 0 || tileHeight == 0 || qint64(tileWidth) * tileHeight * 4 > tileBytes ||
-            bits != 8)
-            return {Decoded::NotHandled, {}};
-        std::vector<std::uint32_t> raster(size_t(tileWidth) * tileHeight);
-        for (int top = 0; top < height; top += int(tileHeight))
-            for (int left = 0; left < width; left += int(tileWidth))
-                if (!piece(raster, left, top, std::min(int(tileWidth), width - left),
-                           std::min(int(tileHeight), height - top)))
-                    return {};
-        return {Decoded::Done, scaler.result()};
-    }
-
-    std::uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::uint32_t(height));
-    std::uint16_t photometric = 0;
-    std::uint16_t samples = 0;
-    if (readsByScanline(tiff.get(), photometric, samples, extra)) {
-        if (!readScanlines(tiff.get(), picture->size, scaler, photometric, samples, associated))
-            return {};
-        return {Decoded::Done, scaler.result()};
-    }
-    // Otherwise a strip at a time: a large strip of another layout costs its own size, and
-    // libtiff holds the strip as stored beside it (65280 samples a pixel make 9x1792 pixels
-    // 2 GiB): more than the loader's limit is not decoded.
-    if (TIFFStripSize64(tiff.get()) > std::uint64_t(allocationLimitBytes()) ||
-        qint64(width) * rowsPerStrip * 4 > allocationLimitBytes())
-        return {};
-    std::vector<std::uint32_t> raster(size_t(width) * rowsPerStrip);
-    for (int top = 0; top < height; top += int(rowsPerStrip))
-        if (!piece(raster, 0, top, width, std::min(int(rowsPerStrip), height - top)))
-            return {};
+    std::vector<std::uint32_t> raster(std::size_t(layout.pieceWidth) * layout.pieceHeight);
+    for (qint64 y = 0; y < height; y += layout.pieceHeight)
+        for (qint64 x = 0; x < width; x += layout.pieceWidth) {
+            const int top = int(y);
+            const int left = int(x);
+            const int pieceWidth = int(std::min<qint64>(layout.pieceWidth, width - x));
+            const int rows = int(std::min<qint64>(layout.pieceHeight, height - y));
+            rgba.col_offset = left;
+            rgba.row_offset = top;
+            if (!TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(pieceWidth),
+                                  std::uint32_t(rows)))
+                return {};
+            addRaster(scaler, raster, top, left, pieceWidth, rows);
+        }
     return {Decoded::Done, scaler.result()};
 }
-
 } // namespace
 
 const OwnDecoder tiffDecoder{"TIFF", &recognises, &header, &decode};
