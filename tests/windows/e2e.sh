@@ -3,7 +3,8 @@
 # The Windows program under Wine as a student meets it: e2e.sh CASE PREFIX MCTEST.EXE [LINUX_MCTEST]
 #   keyboard  the demo taken to its result by keys alone, then Ok: status 0
 #   mouse     a test set made on Windows (Windows-1251, CR LF, "\" in picture paths in
-#             another letter case, a picture in each format) taken to its result by clicks
+#             another letter case, a picture in each format, metafiles too) taken to its
+#             result by clicks
 #   exit      «Выход» at a question ends the program at once, with status 0
 #   fault     a faulty file: the box names the line, stderr says the same, status 1
 #   window    the window: 422x395, fixed size, a close box, no minimize or maximize box
@@ -20,10 +21,10 @@ examples=$(cd "$WIN_DIR/../../examples" && pwd)
 windows_set() { # folder
     local folder=$1 format
     mkdir -p "$folder/рисунки"
-    local formats=(bmp gif jpg png tif webp ico svg)
+    local formats=(bmp gif jpg png tif webp ico svg wmf emf)
     {
-        printf '%s\n' 'Картинки в каждом формате' 'Восемь вопросов, в каждом картинка.' '.' \
-            'Все картинки видны' 8 'Не все' 0 '.'
+        printf '%s\n' 'Картинки в каждом формате' 'Десять вопросов, в каждом картинка.' '.' \
+            'Все картинки видны' 10 'Не все' 0 '.'
         for format in "${formats[@]}"; do
             printf '%s\n' "Картинка ${format^^} видна?" "\\РИСУНКИ\\Флаг.${format^^}" 'Да' ',1' \
                 'Нет' '.0'
@@ -41,6 +42,8 @@ windows_set() { # folder
 <rect width="160" height="100" fill="#2858C8"/><rect width="80" height="50" fill="#E6C81E"/>
 </svg>
 SVG
+    # The same drawn by a Windows metafile of each kind.
+    /usr/bin/python3 "$WIN_DIR/flag-metafiles.py" "$folder/рисунки"
 }
 
 # The bounding box (WxH+X+Y) of the pixels of a colour in a screenshot.
@@ -77,7 +80,7 @@ mouse)
     win_start "$exe"
     win_wait_window 'Картинки в каждом формате'
     win_click 60 364
-    for question in 1 2 3 4 5 6 7 8; do
+    for question in 1 2 3 4 5 6 7 8 9 10; do
         win_wait_title "Вопрос  $question"
         sleep 0.3
         win_shot "$WORK/q$question.png"
@@ -161,16 +164,13 @@ screens)
         # With no window manager, a click on the green gives the window the keyboard.
         win_click 5 5
         win_key Return
-        for question in 1 2 3 4; do
+        # Question 4 shows the PNG, 9 the WMF, 10 the EMF.
+        for question in 1 2 3 4 5 6 7 8 9 10; do
             win_wait_title "Вопрос  $question"
-            [[ $question == 4 ]] && break
-            win_key 1
-            win_key Return
-        done
-        sleep 0.5
-        win_shot "$WORK/$name-question.png"
-        for question in 4 5 6 7 8; do
-            win_wait_title "Вопрос  $question"
+            case $question in
+            4) sleep 0.5; win_shot "$WORK/$name-question.png" ;;
+            9 | 10) sleep 0.5; win_shot "$WORK/$name-metafile-$question.png" ;;
+            esac
             win_key 1
             win_key Return
         done
@@ -196,11 +196,13 @@ screens)
                 win_fail "$screen: at $x,$y $(win_pixel "$w" "$x" "$y") on Windows, $(win_pixel "$l" "$x" "$y") on Linux"
         done
     done
-    # The picture at the same place and fitted size.
-    for colour in '#2858C8' '#E6C81E'; do
-        wb=$(colour_box "$WORK/windows-question.png" "$colour")
-        lb=$(colour_box "$WORK/linux-question.png" "$colour")
-        [[ $wb == "$lb" ]] || win_fail "the picture's $colour at $wb on Windows, $lb on Linux"
+    # The picture at the same place and fitted size, a PNG's and a metafile's of each kind.
+    for shot in question metafile-9 metafile-10; do
+        for colour in '#2858C8' '#E6C81E'; do
+            wb=$(colour_box "$WORK/windows-$shot.png" "$colour")
+            lb=$(colour_box "$WORK/linux-$shot.png" "$colour")
+            [[ $wb == "$lb" ]] || win_fail "$shot: the picture's $colour at $wb on Windows, $lb on Linux"
+        done
     done
     echo "screens: same sizes, green and picture place ($(colour_box "$WORK/windows-question.png" '#2858C8'))"
     ;;

@@ -313,15 +313,25 @@ void Canvas::polys(const std::vector<QPolygonF>& polys, bool closed, bool bezier
     shape(path, closed, true);
 }
 
+QRectF Canvas::filledBox(const QRectF& box) const {
+    // Without a pen GDI fills a figure one pixel short of its right and bottom edges, where
+    // the pen's inner half would have been.
+    const QRectF r = box.normalized();
+    if (pen().style() != Qt::NoPen || toImage.m12() != 0 || toImage.m21() != 0)
+        return r;
+    const QRectF inImage = toImage.mapRect(r).adjusted(0, 0, -1, -1);
+    return inImage.isValid() ? toImage.inverted().mapRect(inImage) : QRectF();
+}
+
 void Canvas::rectangle(const QRectF& box) {
     QPainterPath path;
-    path.addRect(box.normalized());
+    path.addRect(filledBox(box));
     shape(path, true, true);
 }
 
 void Canvas::roundRect(const QRectF& box, QSizeF corner) {
     QPainterPath path;
-    const QRectF r = box.normalized();
+    const QRectF r = filledBox(box);
     path.addRoundedRect(r, std::min(std::abs(corner.width()) / 2, r.width() / 2),
                         std::min(std::abs(corner.height()) / 2, r.height() / 2));
     shape(path, true, true);
@@ -329,7 +339,7 @@ void Canvas::roundRect(const QRectF& box, QSizeF corner) {
 
 void Canvas::ellipse(const QRectF& box) {
     QPainterPath path;
-    path.addEllipse(box.normalized());
+    path.addEllipse(filledBox(box));
     shape(path, true, true);
 }
 

@@ -144,6 +144,8 @@ public:
     // Each polygon closed and filled, or each line open.
     void polys(const std::vector<QPolygonF>& polys, bool closed, bool bezier = false);
     void rectangle(const QRectF& box);
+    // box, normalised, as GDI fills it with the pen now selected.
+    QRectF filledBox(const QRectF& box) const;
     void roundRect(const QRectF& box, QSizeF corner);
     void ellipse(const QRectF& box);
     enum ArcKind { Arc, Chord, Pie };
