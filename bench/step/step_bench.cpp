@@ -2,13 +2,15 @@
 // The whole question step with a large picture, one case per format, as a student meets it:
 // a new window built, started and question 1 shown. Held, in one run, against the step
 // without a picture, against the program's loader alone (what the window adds) and against
-// the format's own decoder at the shown size. It also measures the room the question leaves
+// the format's own decoder at the shown size; and office clip art as WMF and as EMF against
+// the same picture as PNG, shown at the same size. It also measures the room the question leaves
 // its picture, which picture_bench takes as a number, and stops when it has changed.
 //
 //   step_bench [benchmark flags] [--no-peak] [--root DIR]
 //   step_bench --peak CASE-step --root DIR --size WxH
 //       one step in a fresh process (its peak memory and time), as the timing run starts it
 
+#include "fixture/clipart.h"
 #include "fixture/picturefixture.h"
 #include "window/form1.h"
 
@@ -141,6 +143,32 @@ void printSummary(const CollectingReporter& times, const std::string& statistic,
     }
 }
 
+// The metafiles held against the PNG of the same picture: the same shown size, so the ratio
+// is what drawing the vectors costs beside decoding and shrinking the raster.
+void printClipArt(const CollectingReporter& times, const std::string& statistic,
+                  const std::map<std::string, QSize>& shown,
+                  const std::map<std::string, qint64>& fileSizes) {
+    const auto ms = [&](const char* way, const Case& c) {
+        return times.ms(statistic, name(way, c));
+    };
+    const double bare = ms("step", baselineCase);
+    const Case& png = clipArtCases.front();
+    std::printf("\nClip art %dx%d: %s real time, ms; the PNG is the same picture as the "
+                "program draws it from the WMF\n",
+                clipArtSize.width(), clipArtSize.height(), statistic.c_str());
+    std::printf("%-34s %8s %8s | %7s %7s %7s | %6s %6s %6s\n", "case", "file KiB", "shown", "step",
+                "step-", "load", "step/", "step/", "load/");
+    std::printf("%-34s %8s %8s | %7s %7s %7s | %6s %6s %6s\n", "", "", "", "", "none", "", "load",
+                "PNG", "PNG");
+    for (const Case& c : clipArtCases) {
+        const double step = ms("step", c);
+        std::printf("%-34s %8.1f %8s | %7.2f %7.2f %7.2f | %6.2f %6.2f %6.2f\n", c.caption,
+                    static_cast<double>(fileSizes.at(c.key)) / 1024.0,
+                    sizeText(shown.at(c.key)).c_str(), step, step - bare, ms("load", c),
+                    step / ms("load", c), step / ms("step", png), ms("load", c) / ms("load", png));
+    }
+}
+
 void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) {
     const Fresh baseline = medianChildRun(QStringLiteral("none-step"), root, QSize(1, 1));
     std::printf("\nIn a process of its own per case, medians of %d: the extra over the step "
@@ -148,18 +176,20 @@ void printPeaks(const QString& root, const std::map<std::string, QSize>& shown) 
                 "the time from the window's construction to the picture shown\n",
                 freshRuns, baseline.peakKiB / 1024.0, baseline.firstMs);
     std::printf("%-34s %9s | %8s\n", "case", "step", "step");
-    for (const Case& c : cases) {
-        const Fresh fresh =
-            medianChildRun(QLatin1String(c.key) + QStringLiteral("-step"), root, shown.at(c.key));
-        std::printf("%-34s %5.2f MiB | %5.1f ms\n", c.caption,
-                    (fresh.peakKiB - baseline.peakKiB) / 1024.0, fresh.firstMs - baseline.firstMs);
-    }
+    for (const auto* list : {&cases, &clipArtCases})
+        for (const Case& c : *list) {
+            const Fresh fresh = medianChildRun(QLatin1String(c.key) + QStringLiteral("-step"), root,
+                                               shown.at(c.key));
+            std::printf("%-34s %5.2f MiB | %5.1f ms\n", c.caption,
+                        (fresh.peakKiB - baseline.peakKiB) / 1024.0,
+                        fresh.firstMs - baseline.firstMs);
+        }
     std::printf("target: at most 4 MiB extra for the step (progressive JPEG and lossless WebP: "
                 "their decoder's floor + 4 MiB)\n");
 }
 
 // The timing run.
-int run(Options& options, const QString& root, const std::map<std::string, qint64>&) {
+int run(Options& options, const QString& root, const std::map<std::string, qint64>& fileSizes) {
     // picture_bench fits its pictures into the room as a number: a changed layout must stop
     // here rather than leave it timing a size the program no longer shows.
     if (const QSize room = measuredRoom(root); room != questionRoom) {
@@ -170,26 +200,30 @@ int run(Options& options, const QString& root, const std::map<std::string, qint6
         return EXIT_FAILURE;
     }
     const std::map<std::string, QSize> shown = shownSizes(root);
-    for (const Case& c : cases)
-        if (const QSize size = stepShows(folderOf(root, c)); size != shown.at(c.key)) {
-            std::fprintf(stderr, "the step shows %s at %dx%d, the fitting says %dx%d\n", c.key,
-                         size.width(), size.height(), shown.at(c.key).width(),
-                         shown.at(c.key).height());
-            return EXIT_FAILURE;
-        }
+    for (const auto* list : {&cases, &clipArtCases})
+        for (const Case& c : *list)
+            if (const QSize size = stepShows(folderOf(root, c)); size != shown.at(c.key)) {
+                std::fprintf(stderr, "the step shows %s at %dx%d, the fitting says %dx%d\n",
+                             c.key, size.width(), size.height(), shown.at(c.key).width(),
+                             shown.at(c.key).height());
+                return EXIT_FAILURE;
+            }
 
     registerStep(root, baselineCase, {});
-    for (const Case& c : cases) {
-        registerStep(root, c, shown.at(c.key));
-        registerLoad(root, c, shown.at(c.key));
-        registerOwn(root, c, shown.at(c.key));
-    }
+    for (const auto* list : {&cases, &clipArtCases})
+        for (const Case& c : *list) {
+            registerStep(root, c, shown.at(c.key));
+            registerLoad(root, c, shown.at(c.key));
+            registerOwn(root, c, shown.at(c.key));
+        }
     CollectingReporter reporter;
     if (!runBenchmarks(options, reporter))
         return EXIT_FAILURE;
 
     printSummary(reporter, "median", shown);
     printSummary(reporter, "min", shown);
+    printClipArt(reporter, "median", shown, fileSizes);
+    printClipArt(reporter, "min", shown, fileSizes);
     std::printf("target: step/own <= 1.25 where the format has its own scaling decoder\n");
     if (options.peaks)
         printPeaks(root, shown);
