@@ -187,7 +187,8 @@ void ProofSheet::drawHeader() {
     p.setFont(pathFont);
     p.drawText(QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
                QFontMetricsF(pathFont, m_pdf.get())
-                   .elidedText(visibleControls(platform::shownPath(m_overview->path)), Qt::ElideMiddle, width));
+                   .elidedText(visibleControls(platform::shownPath(m_overview->path)),
+                               Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -210,19 +211,23 @@ void ProofSheet::drawScreen(Form1& form, double top) {
     p.translate(mm(margin), mm(top + captionHeight));
     p.scale(scale, scale);
     forms::paintWindow(form.form, p, {&form.Image1});
-    // The picture at the size it is shown, in as many pixels as print needs and no more.
+    // A metafile as the vectors it is; any other picture at the size it is shown, in as many
+    // pixels as print needs and no more.
     const auto& picture = form.Image1.picture();
     if (form.Image1.visible() && picture) {
         const QRectF shown(form.Image1.left(), form.Image1.top(), form.Image1.width(),
                            form.Image1.height());
-        const double pixelsPerShown = scale / resolution * pictureDpi;
-        QSize size(static_cast<int>(std::ceil(shown.width() * pixelsPerShown)),
-                   static_cast<int>(std::ceil(shown.height() * pixelsPerShown)));
-        if (size.width() > picture->ownSize.width() || size.height() > picture->ownSize.height())
-            size = picture->ownSize;
-        const QImage image = picture::decodePicture(*picture, size);
-        if (!image.isNull())
-            p.drawImage(shown, image);
+        if (!picture::drawPictureVectors(*picture, p, shown)) {
+            const double pixelsPerShown = scale / resolution * pictureDpi;
+            QSize size(static_cast<int>(std::ceil(shown.width() * pixelsPerShown)),
+                       static_cast<int>(std::ceil(shown.height() * pixelsPerShown)));
+            if (size.width() > picture->ownSize.width() ||
+                size.height() > picture->ownSize.height())
+                size = picture->ownSize;
+            const QImage image = picture::decodePicture(*picture, size);
+            if (!image.isNull())
+                p.drawImage(shown, image);
+        }
     }
     p.restore();
     const double clientHeight = screenWidth * client.height() / client.width();
@@ -431,7 +436,8 @@ std::optional<QString> ProofSheet::commit() {
     }
     if (!reason)
         return std::nullopt;
-    return QStringLiteral("не удалось записать %1: %2").arg(platform::shownPath(m_file.path()), *reason);
+    return QStringLiteral("не удалось записать %1: %2")
+        .arg(platform::shownPath(m_file.path()), *reason);
 }
 
 } // namespace check

@@ -176,4 +176,11 @@ QImage decodePicture(const PictureFile& picture, QSize size) {
     return image;
 }
 
+bool drawPictureVectors(const PictureFile& picture, QPainter& painter, const QRectF& target) {
+    QFile file;
+    if (platform::openRegularFile(picture.path, file) != platform::OpenError::None)
+        return false;
+    return decoderModule().draw(file, painter, target);
+}
+
 } // namespace picture

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+class QPainter;
+class QRectF;
+
 namespace picture {
 
 struct PictureFile {
@@ -30,6 +33,11 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
 // The picture's pixels scaled to size (device pixels); a null image when they cannot be
 // decoded.
 QImage decodePicture(const PictureFile& picture, QSize size);
+
+// Draws the picture onto painter in target, clipped to it, as vectors where its format is
+// drawn so (WMF, EMF); false, with nothing drawn, otherwise or where it cannot be, and then
+// its pixels are for the caller to draw.
+bool drawPictureVectors(const PictureFile& picture, QPainter& painter, const QRectF& target);
 
 // path's name components, "\" and "/" alike, looked up from dir as files.h does.
 QString picturePath(const QString& dir, const QString& name);

@@ -1165,3 +1165,61 @@ TEST(Metafiles, TextAsLibreOfficePlacesIt) {
 #endif
 
 } // namespace
+
+// Drawn as vectors for print: the picture fills its rectangle and nothing past it, though its
+// records draw beyond the window, at any scale of the painter; a PNG is left to its pixels.
+TEST(Metafiles, VectorsFillTheirRectangleAndStayInIt) {
+    const QColor red(200, 40, 30), blue(30, 60, 200);
+    Wmf w = windowed(100, 100);
+    w.brush(red);
+    w.select(1);
+    w.rectangle(-50, -50, 151, 151);
+    w.brush(blue);
+    w.select(2);
+    w.rectangle(0, 0, 51, 51); // the null pen leaves out the last row and column
+    TestFolder folder;
+    const auto wmf = picture::readPictureHeader(folder.write("beyond.wmf", w.file()));
+    ASSERT_TRUE(wmf);
+    struct Case {
+        double scale;
+        QRectF target; // in the painter's units
+    };
+    for (const Case& c : {Case{1, QRectF(30, 20, 75, 45)}, Case{2.5, QRectF(11, 7.6, 31, 19)}}) {
+        SCOPED_TRACE(c.scale);
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(c.scale, c.scale);
+            ASSERT_TRUE(picture::drawPictureVectors(*wmf, painter, c.target));
+        }
+        const QRectF box(c.target.topLeft() * c.scale, c.target.size() * c.scale);
+        const auto near = [](double a, double b) { return std::abs(a - b) < 2; };
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double midX = box.center().x(), midY = box.center().y();
+                if (near(px, box.left()) || near(px, box.right()) || near(py, box.top()) ||
+                    near(py, box.bottom()) || near(px, midX) || near(py, midY))
+                    continue;
+                const QColor expected = !box.contains(px, py)    ? QColor(Qt::white)
+                                        : px < midX && py < midY ? blue
+                                                                 : red;
+                const QColor seen = image.pixelColor(x, y);
+                worst = std::max({worst, std::abs(seen.red() - expected.red()),
+                                  std::abs(seen.green() - expected.green()),
+                                  std::abs(seen.blue() - expected.blue())});
+            }
+        EXPECT_LE(worst, 2);
+    }
+    QImage untouched(40, 40, QImage::Format_RGB32);
+    untouched.fill(Qt::white);
+    const auto png = picture::readPictureHeader(folder.writePicture("flag.png", 20, 20));
+    ASSERT_TRUE(png);
+    {
+        QPainter painter(&untouched);
+        EXPECT_FALSE(picture::drawPictureVectors(*png, painter, QRectF(0, 0, 40, 40)));
+    }
+    EXPECT_EQ(untouched.pixelColor(20, 20), QColor(Qt::white));
+}

@@ -82,6 +82,15 @@ OwnImage decode(QIODevice& file, QSize size) {
     return {Decoded::Done, std::move(image)};
 }
 
+bool draw(QIODevice& file, QPainter& painter, const QRectF& target) {
+    if (svgRecognised(file))
+        return false;
+    const OwnDecoder* own = ownDecoderFor(file);
+    if (!own || !own->draw || !ownHeader(*own, file))
+        return false;
+    return own->draw(file, painter, target);
+}
+
 } // namespace
 
 int exifOrientation(const QByteArray& block) {
@@ -132,4 +141,5 @@ QImage upright(const QImage& image, int orientation) {
 
 } // namespace picture
 
-extern "C" const picture::DecoderModule mctest_decoder_module{&picture::header, &picture::decode};
+extern "C" const picture::DecoderModule mctest_decoder_module{&picture::header, &picture::decode,
+                                                              &picture::draw};

@@ -16,6 +16,8 @@
 #include <optional>
 
 class QIODevice;
+class QPainter;
+class QRectF;
 
 namespace picture {
 
@@ -44,6 +46,9 @@ struct OwnDecoder {
     std::optional<StoredPicture> (*header)(QIODevice& file);
     // The pixels at size (stored orientation), from the device at its start.
     DecodeResult (*decode)(QIODevice& file, QSize size);
+    // For the formats drawn as vectors: the picture drawn onto painter in target, from the
+    // device at its start; false where it is not sound.
+    bool (*draw)(QIODevice& file, QPainter& painter, const QRectF& target) = nullptr;
 };
 
 extern const OwnDecoder bmpDecoder;

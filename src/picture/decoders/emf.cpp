@@ -573,8 +573,16 @@ DecodeResult decode(QIODevice& file, QSize size) {
     return drawnAt(size, [&](Canvas& canvas) { return play(*emf, canvas, size); });
 }
 
+bool draw(QIODevice& file, QPainter& painter, const QRectF& target) {
+    const auto emf = readEmf(file);
+    if (!emf || emf->frame.isEmpty())
+        return false;
+    return drawnOnto(painter, target,
+                     [&](Canvas& canvas, QSize size) { return play(*emf, canvas, size); });
+}
+
 } // namespace
 
-const OwnDecoder emfDecoder{"EMF", &recognises, &header, &decode};
+const OwnDecoder emfDecoder{"EMF", &recognises, &header, &decode, &draw};
 
 } // namespace picture

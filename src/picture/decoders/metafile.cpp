@@ -119,8 +119,9 @@ QString text(QByteArrayView bytes, int charset) {
     return out;
 }
 
-Canvas::Canvas(QPainter* painter, QSize size)
-    : m_painter(painter), m_bounds(QPointF(0, 0), QSizeF(size)), m_pixelBudget(pixelBudget(size)) {}
+Canvas::Canvas(QPainter* painter, QSize size, const QTransform& toPainter)
+    : m_painter(painter), m_toPainter(toPainter), m_bounds(QPointF(0, 0), QSizeF(size)),
+      m_pixelBudget(pixelBudget(size)) {}
 
 Canvas::~Canvas() {
     if (m_painter)
@@ -254,7 +255,7 @@ void Canvas::shape(const QPainterPath& path, bool fill, bool stroke) {
     if (line.style() != Qt::SolidLine && line.style() != Qt::NoPen &&
         device.length() / line.widthF() > mostDashes)
         line.setStyle(Qt::SolidLine);
-    m_painter->setTransform(QTransform());
+    m_painter->setTransform(m_toPainter);
     if (inside.style() != Qt::NoBrush)
         m_painter->fillPath(device, inside);
     if (line.style() != Qt::NoPen)
@@ -460,10 +461,10 @@ void Canvas::text(QPointF at, const QString& text, const std::vector<qreal>& adv
     if (!afford(placed.mapRect(cell)))
         return;
     if (opaqueBox) {
-        m_painter->setTransform(toImage);
+        m_painter->setTransform(toImage * m_toPainter);
         m_painter->fillRect(opaqueBox->normalized(), state.backColour);
     }
-    m_painter->setTransform(placed);
+    m_painter->setTransform(placed * m_toPainter);
     if (state.opaque)
         m_painter->fillRect(cell, state.backColour);
     m_painter->setFont(font);
@@ -490,7 +491,7 @@ void Canvas::image(const QRectF& target, const QImage& picture, QRectF source) {
         return;
     const QImage piece =
         picture.copy(source.toAlignedRect()).mirrored(target.width() < 0, target.height() < 0);
-    m_painter->setTransform(toImage);
+    m_painter->setTransform(toImage * m_toPainter);
     m_painter->drawImage(target.normalized(), piece);
 }
 
@@ -527,7 +528,7 @@ void Canvas::drawPath(bool fill, bool stroke) {
 void Canvas::clipTo(const QRectF& box) {
     if (!m_painter)
         return;
-    m_painter->setTransform(toImage);
+    m_painter->setTransform(toImage * m_toPainter);
     m_painter->setClipRect(box.normalized(), Qt::IntersectClip);
 }
 

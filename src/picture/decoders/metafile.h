@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QPolygonF>
 #include <QString>
 #include <QTransform>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -115,8 +117,9 @@ QString text(QByteArrayView bytes, int charset);
 
 class Canvas {
 public:
-    // painter may be null: the records are then only checked.
-    Canvas(QPainter* painter, QSize size);
+    // painter may be null: the records are then only checked. toPainter takes the canvas's
+    // pixels to painter's own coordinates.
+    Canvas(QPainter* painter, QSize size, const QTransform& toPainter = {});
     // A file may end with states still saved; the painter is left as it was given.
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -176,6 +179,7 @@ private:
     QBrush brush() const;
 
     QPainter* m_painter;
+    QTransform m_toPainter;
     QRectF m_bounds;
     qint64 m_pixelBudget;
     qint64 m_bitmapBytes = 0;
@@ -204,6 +208,39 @@ template <typename Play> DecodeResult drawnAt(QSize size, Play play) {
     if (!sound)
         return {};
     return {Decoded::Done, std::move(image)};
+}
+
+// The picture drawn by play(canvas, size) onto painter in target and clipped to it, as
+// vectors; size is what target covers of the painter's device, so that the cost is bounded as
+// drawnAt's is. False, with nothing drawn, where the records were not sound.
+template <typename Play> bool drawnOnto(QPainter& painter, const QRectF& target, Play play) {
+    const QRectF device = painter.deviceTransform().mapRect(target);
+    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+    if (size.isEmpty() || beyondAllocationLimit(size))
+        return false;
+    {
+        // A rehearsal into a recording, so that a file found unsound or too costly part way
+        // leaves nothing half drawn, as a picture that cannot be decoded shows nothing.
+        QPicture rehearsal;
+        QPainter recorder(&rehearsal);
+        Canvas canvas(&recorder, size);
+        if (!play(canvas, size))
+            return false;
+    }
+    const QTransform toPainter =
+        QTransform::fromScale(target.width() / size.width(), target.height() / size.height()) *
+        QTransform::fromTranslate(target.left(), target.top()) * painter.worldTransform();
+    painter.save();
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    bool sound;
+    {
+        Canvas canvas(&painter, size, toPainter);
+        sound = play(canvas, size);
+    }
+    painter.restore();
+    return sound;
 }
 
 } // namespace picture::metafile

@@ -13,6 +13,8 @@
 #include <limits>
 
 class QIODevice;
+class QPainter;
+class QRectF;
 
 namespace picture {
 
@@ -24,7 +26,7 @@ enum class Decoded {
 
 struct OwnHeader {
     Decoded status = Decoded::NotHandled;
-    QSize size; // upright
+    QSize size;     // upright
     QString reason; // why it is broken, for the checker's warning
 };
 
@@ -59,6 +61,10 @@ struct DecoderModule {
     // The pixels at size, upright, from the device at its start. After NotHandled the device
     // is anywhere.
     OwnImage (*decode)(QIODevice& file, QSize size);
+    // The picture drawn onto painter as vectors, in target and clipped to it, from the device
+    // at its start: true where its format is drawn so (WMF, EMF) and it was; false otherwise,
+    // with nothing drawn, and the device anywhere.
+    bool (*draw)(QIODevice& file, QPainter& painter, const QRectF& target);
 };
 
 // The module, loaded on the first call; a platform::Failure when it cannot be.

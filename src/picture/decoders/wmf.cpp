@@ -441,8 +441,16 @@ DecodeResult decode(QIODevice& file, QSize size) {
     return drawnAt(size, [&](Canvas& canvas) { return play(*wmf, canvas, size); });
 }
 
+bool draw(QIODevice& file, QPainter& painter, const QRectF& target) {
+    const auto wmf = readWmf(file);
+    if (!wmf)
+        return false;
+    return drawnOnto(painter, target,
+                     [&](Canvas& canvas, QSize size) { return play(*wmf, canvas, size); });
+}
+
 } // namespace
 
-const OwnDecoder wmfDecoder{"WMF", &recognises, &header, &decode};
+const OwnDecoder wmfDecoder{"WMF", &recognises, &header, &decode, &draw};
 
 } // namespace picture
