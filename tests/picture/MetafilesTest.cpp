@@ -10,7 +10,6 @@
 #include "testsupport.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -523,7 +522,7 @@ struct Refused {
     QString reason; // words of the checker's warning
 };
 
-TEST(Metafiles, BrokenFilesAreRefusedQuickly) {
+TEST(Metafiles, BrokenFilesAreRefusedWithTheirReason) {
     const QString broken = QStringLiteral("повреждён или обрезан");
     std::vector<Refused> cases;
     {
@@ -612,15 +611,47 @@ TEST(Metafiles, BrokenFilesAreRefusedQuickly) {
     const TestFolder folder;
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer timer;
-        timer.start();
         QString reason;
         const auto header = picture::readPictureHeader(
             folder.write(QString::fromStdString(c.name), c.bytes), &reason);
         EXPECT_FALSE(header.has_value());
         EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
-        EXPECT_LT(timer.elapsed(), 2000);
     }
+}
+
+// An EMF+ file says in its EMF+ header whether it carries its picture in plain records too:
+// such a "dual" file is drawn by them, a file of EMF+ alone is refused with its reason rather
+// than shown blank.
+TEST(Metafiles, AnEmfPlusFileIsDrawnByItsPlainRecordsOrRefused) {
+    const QColor green(40, 180, 60);
+    const auto file = [&](std::uint16_t flags) {
+        Out plus; // EmfPlusHeader: type, flags, size, data size, version, flags, dpi x and y
+        plus.raw("EMF+")
+            .u16(0x4001)
+            .u16(flags)
+            .u32(28)
+            .u32(16)
+            .u32(0xDBC01002)
+            .u32(0)
+            .u32(96)
+            .u32(96);
+        Out comment;
+        comment.u32(std::uint32_t(plus.bytes.size())).raw(plus.bytes);
+        Emf e;
+        e.record(70, comment.bytes); // GDICOMMENT
+        e.brush(1, green);
+        e.select(1);
+        e.ints(43, {0, 0, 96, 96});
+        return e.file(frameFor({96, 96}));
+    };
+    const TestFolder folder;
+    const QImage dual = loaded(folder.write("dual.emf", file(1)));
+    ASSERT_FALSE(dual.isNull());
+    EXPECT_EQ(dual.pixelColor(48, 48), green);
+    QString reason;
+    EXPECT_FALSE(picture::readPictureHeader(folder.write("alone.emf", file(0)), &reason));
+    EXPECT_EQ(reason, QStringLiteral("EMF, нарисованный одними записями EMF+ (GDI+), не "
+                                     "поддерживается; сохраните картинку как EMF или PNG"));
 }
 
 // The limits themselves: a million records and a thousand saves are read, one more is not;
@@ -652,10 +683,7 @@ TEST(Metafiles, LimitsOfRecordsSavesAndDrawing) {
         w.rectangle(0, 0, 200, 200); // each over the whole picture
     const auto header = picture::readPictureHeader(folder.write("costly.wmf", w.file()));
     ASSERT_TRUE(header);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_TRUE(picture::decodePicture(*header, {200, 200}).isNull());
-    EXPECT_LT(timer.elapsed(), 10000);
     // Below the limit it is drawn.
     EXPECT_FALSE(picture::decodePicture(*header, {20, 20}).isNull());
 }

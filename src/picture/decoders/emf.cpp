@@ -2,7 +2,7 @@
 // Enhanced metafiles (EMF), drawn record by record as vectors at the shown size, as the WMF
 // ones are. EMF+ records, in comment records, are skipped: a file of the usual "dual" kind
 // carries the same picture in plain records too, and only those are drawn; a file of EMF+
-// alone shows nothing.
+// alone, which its EMF+ header says, is refused with its reason rather than shown blank.
 #include "picture/decoders/metafile.h"
 
 #include <QIODevice>
@@ -554,10 +554,35 @@ bool play(const Emf& emf, Canvas& canvas, QSize size) {
     return !canvas.failed();
 }
 
+// Whether the picture is in EMF+ records alone: the first comment holding EMF+ starts with
+// its header record (type 0x4001), whose flag 1 marks a "dual" file.
+bool emfPlusAlone(const Emf& emf) {
+    const Bytes in{emf.bytes};
+    for (qint64 at = in.u32(4); in.holds(at, 8);) {
+        const quint32 type = in.u32(at);
+        const quint32 length = in.u32(at + 4);
+        if (length < 8 || !in.holds(at, length))
+            return false;
+        if (type == 70 && length >= 24 && in.u32(at + 12) == 0x2B464D45)
+            return in.u16(at + 16) == 0x4001 && (in.u16(at + 18) & 1) == 0;
+        if (type == 14)
+            return false;
+        at += length;
+    }
+    return false;
+}
+
 std::optional<StoredPicture> header(QIODevice& file) {
     auto emf = readEmf(file);
     if (!emf)
         return std::nullopt;
+    if (emfPlusAlone(*emf)) {
+        StoredPicture refused(emf->size, 1);
+        refused.refusal = QStringLiteral(
+            "EMF, нарисованный одними записями EMF+ (GDI+), не поддерживается; сохраните "
+            "картинку как EMF или PNG");
+        return refused;
+    }
     if (!emf->size.isEmpty() && !beyondAllocationLimit(emf->size)) {
         Canvas check(nullptr, emf->size);
         if (!play(*emf, check, emf->size))
