@@ -58,7 +58,10 @@ for target in testfile picture; do
     [[ -d tests/fuzz/regressions/$target ]] && inputs+=("tests/fuzz/regressions/$target")
     mkdir -p "build-fuzz/corpus/$target"
     echo "fuzz: $target"
+    # Any one allocation beyond the loader's limit of 128 MiB, with as much again for the
+    # sanitizer's own, fails the run: a small file must not claim gigabytes.
     "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=30 -timeout=10 -print_final_stats=1 \
+        -malloc_limit_mb=256 \
         "${options[@]}" -artifact_prefix="build-fuzz/fault-$target-" "${inputs[@]}"
 done
 

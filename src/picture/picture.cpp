@@ -117,6 +117,10 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
     reader.setAutoTransform(true);
     if (!attach(reader, file, path))
         return none(QStringLiteral("файл не картинка или её формат не поддерживается"));
+    // Before Qt's reader reads the header: libpng allocates what a text chunk before the
+    // pixels claims, gigabytes for a file of a few hundred bytes.
+    if (!pixelDataComplete(reader.format(), path))
+        return none(QStringLiteral("картинка повреждена"));
     QSize size = reader.size();
     if (!size.isValid()) {
         // A format that states no size in its header: decode once to learn it.
