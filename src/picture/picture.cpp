@@ -119,7 +119,8 @@ std::optional<PictureFile> readPictureHeader(const QString& path, QString* reaso
         return none(QStringLiteral("файл не картинка или её формат не поддерживается"));
     // Before Qt's reader reads the header: libpng allocates what a text chunk before the
     // pixels claims, gigabytes for a file of a few hundred bytes.
-    if (!pixelDataComplete(reader.format(), path))
+    if (reader.format() == "png" &&
+        (!pngChunksWithinFile(file, PngChunks::BeforePixels) || !file.seek(0)))
         return none(QStringLiteral("картинка повреждена"));
     QSize size = reader.size();
     if (!size.isValid()) {

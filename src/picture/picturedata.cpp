@@ -42,7 +42,7 @@ bool xbmComplete(QIODevice& device) {
     return count >= values;
 }
 
-bool pngChunksWithinFile(QIODevice& device) {
+bool pngChunksWithinFile(QIODevice& device, PngChunks which) {
     const qint64 size = device.size();
     qint64 at = 8; // the signature
     while (at + 12 <= size) {
@@ -51,6 +51,8 @@ bool pngChunksWithinFile(QIODevice& device) {
         const QByteArray head = device.read(8);
         if (head.size() != 8)
             return false;
+        if (which == PngChunks::BeforePixels && head.mid(4) == "IDAT")
+            return true;
         const qint64 length = qFromBigEndian<quint32>(head.constData());
         at += 12 + length;
         if (at > size)

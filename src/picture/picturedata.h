@@ -15,6 +15,9 @@ bool xbmComplete(QIODevice& device);
 
 // Every chunk of a PNG lies within the file. libpng takes a chunk's length as it stands and
 // allocates it before reading: a text chunk of 218 bytes that claims 1.8 GB costs 1.8 GB.
-bool pngChunksWithinFile(QIODevice& device);
+// Those before the pixels are what a reader takes in with the header, each as long as it
+// claims.
+enum class PngChunks { All, BeforePixels };
+bool pngChunksWithinFile(QIODevice& device, PngChunks which = PngChunks::All);
 
 } // namespace picture
