@@ -597,23 +597,7 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
         for (int y = p[1]; y < size.height(); y += p[3]) {
             if (p[0] >= size.width())
                 break;
-            QByteArray row(1, '\0'); // no filter
-            int bits = 0;
-            for (int x = p[0]; x < size.width(); x += p[2])
-                for (int s = 0; s < samples; ++s) {
-                    const int v = sample(x, y, s);
-                    if (kind.depth == 16) {
-                        row.append(char(v >> 8)).append(char(v));
-                    } else if (kind.depth == 8) {
-                        row.append(char(v));
-                    } else {
-                        if (bits % 8 == 0)
-                            row.append('\0');
-                        row.back() = char(row.back() | v << (8 - kind.depth - bits % 8));
-                        bits += kind.depth;
-                    }
-                }
-            raw += row;
+            raw += testsupport::pngRow(y, p[0], p[2], size.width(), samples, kind.depth, sample);
         }
     chunk(png, "IDAT", qCompress(raw).mid(4)); // zlib's stream, past Qt's length
     chunk(png, "IEND", {});

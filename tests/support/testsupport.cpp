@@ -184,4 +184,25 @@ std::uint32_t noise(int x, int y, int salt) {
     return h ^ (h >> 15);
 }
 
+QByteArray pngRow(int y, int first, int step, int width, int samples, int depth,
+                  const std::function<int(int x, int y, int sample)>& sample) {
+    QByteArray row(1, '\0');
+    int bits = 0;
+    for (int x = first; x < width; x += step)
+        for (int s = 0; s < samples; ++s) {
+            const int v = sample(x, y, s);
+            if (depth == 16) {
+                row.append(char(v >> 8)).append(char(v));
+            } else if (depth == 8) {
+                row.append(char(v));
+            } else {
+                if (bits % 8 == 0)
+                    row.append('\0');
+                row.back() = char(row.back() | v << (8 - depth - bits % 8));
+                bits += depth;
+            }
+        }
+    return row;
+}
+
 } // namespace testsupport

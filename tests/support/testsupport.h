@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -97,5 +98,10 @@ Worst worstPixel(const QImage& a, const QImage& b);
 
 // Repeatable noise for a picture's pixels: a hash of the place and a salt.
 std::uint32_t noise(int x, int y, int salt = 0);
+
+// Row y of a PNG's pixels as stored before compression: no filter, then the samples of
+// every step-th pixel from first, packed at depth bits.
+QByteArray pngRow(int y, int first, int step, int width, int samples, int depth,
+                  const std::function<int(int x, int y, int sample)>& sample);
 
 } // namespace testsupport
