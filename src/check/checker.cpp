@@ -103,6 +103,18 @@ private:
     int m_screen;
 };
 
+// The first words of line, at most about 40 characters of it.
+QString sampleOf(const QString& line) {
+    const QStringList words = line.simplified().split(QLatin1Char(' '));
+    QString sample;
+    for (const QString& word : words) {
+        if (!sample.isEmpty() && sample.size() + word.size() > 40)
+            break;
+        sample += (sample.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return sample.left(60);
+}
+
 bool runsUnderButtons(const Form1& form, const forms::Control& control) {
     return control.top() + control.height() + Form1::stackGap > form.Command1.top();
 }
@@ -124,22 +136,22 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
             }
         }
     }
-    bool anyShown = false;
-    for (int i = 1; i <= testfile::maxAnswers; ++i) {
+    for (int i = 1; i <= static_cast<int>(q.answers.size()); ++i) {
         const forms::OptionButton& option = form.Option(i);
-        if (!option.visible())
-            continue;
-        anyShown = true;
         // An answer's button does not wrap its text; what is wider is cut off.
-        if (!option.captionFits())
-            messages.add(q.firstLine, question + QStringLiteral(": ответ %1 не помещается по "
-                                                                "ширине, конец его текста не "
-                                                                "будет виден")
-                                                     .arg(i));
+        if (!option.visible() || option.captionFits())
+            continue;
+        QString caption = option.caption();
+        while (!caption.isEmpty() && caption.back().isSpace())
+            caption.chop(1);
+        const qsizetype shown = std::min(option.shownCaptionLength(), caption.size());
+        messages.add(q.answers[i - 1].firstLine,
+                     QStringLiteral("ответ %1 вопроса %2 шире окна (видно знаков: %3 из %4), "
+                                    "и конец «…%5» не поместится; сократите ответ или "
+                                    "перенесите часть в текст вопроса")
+                         .arg(QString::number(i), QString::number(q.number), QString::number(shown),
+                              QString::number(caption.size()), sampleOf(caption.mid(shown))));
     }
-    if (!anyShown)
-        messages.add(q.firstLine, question + QStringLiteral(": ни у одного ответа нет текста, "
-                                                            "выбрать нечего, и тест не закончить"));
 
     if (!q.picture)
         return;
@@ -173,22 +185,127 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
                                                   .arg(question));
 }
 
+// In the file's order, as a teacher goes through them; those of one line as found.
+void inLineOrder(QList<Message>& messages) {
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Message& a, const Message& b) { return a.line < b.line; });
+}
+
+// The file's lines as the program reads them; line n at index n - 1.
+std::vector<QString> fileLines(const QString& path) {
+    std::vector<QString> all;
+    QString curLine;
+    testfile::LineSource source(curLine);
+    source.open(path);
+    while (!source.atEnd()) {
+        source.readLine({});
+        all.push_back(curLine);
+    }
+    return all;
+}
+
+bool isBlankLine(const QString& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+}
+
+// A text's line holding control characters, which show as nothing: the student misses what
+// the teacher meant by them. what names the text ("текст вопроса 3").
+void controlWarning(const std::vector<QString>& lines, int line, const QString& what,
+                    MessageList& messages) {
+    if (line < 1 || line > static_cast<int>(lines.size()))
+        return;
+    QStringList codes;
+    for (const QChar c : lines[line - 1]) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F)) {
+            const QString code =
+                QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+            if (!codes.contains(code))
+                codes.append(code);
+        }
+    }
+    if (codes.isEmpty())
+        return;
+    messages.add(line, codes.size() == 1
+                           ? QStringLiteral("в строке текста (%1) управляющий знак %2: на экране "
+                                            "его не видно, ученик его не заметит; уберите его")
+                                 .arg(what, codes[0])
+                           : QStringLiteral("в строке текста (%1) управляющие знаки %2: на экране "
+                                            "их не видно, ученик их не заметит; уберите их")
+                                 .arg(what, codes.join(QStringLiteral(", "))));
+}
+
+// What the grammar takes silently from the lines of question q, though the teacher most
+// likely meant something else.
+void textWarnings(const Question& q, const std::vector<QString>& lines, MessageList& messages) {
+    const auto lineAt = [&lines](int n) {
+        return n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : QString();
+    };
+    for (int n = q.firstLine; n < q.textEndLine; ++n) {
+        if (isBlankLine(lineAt(n)))
+            messages.add(n, n == q.firstLine
+                                ? QStringLiteral("пустая строка перед вопросом %1 войдёт в его "
+                                                 "текст, и он начнётся с пробела; уберите её: "
+                                                 "вопросы идут друг за другом без пустых строк")
+                                      .arg(q.number)
+                                : QStringLiteral("пустая строка в тексте вопроса %1 не начнёт "
+                                                 "новый абзац: строки текста соединяются через "
+                                                 "пробел, и здесь будет лишний пробел; уберите её")
+                                      .arg(q.number));
+        controlWarning(lines, n, QStringLiteral("текст вопроса %1").arg(q.number), messages);
+    }
+    for (std::size_t i = 0; i < q.answers.size(); ++i) {
+        const KeyAnswer& answer = q.answers[i];
+        const QString number = QString::number(i + 1);
+        bool allBlank = answer.firstLine < answer.pointsLine;
+        for (int n = answer.firstLine; n < answer.pointsLine; ++n)
+            allBlank = allBlank && isBlankLine(lineAt(n));
+        for (int n = answer.firstLine; n < answer.pointsLine; ++n) {
+            const QString line = lineAt(n);
+            const QString trimmed = line.trimmed();
+            if (allBlank && n == answer.firstLine)
+                messages.add(n, QStringLiteral("ответ %1 вопроса %2 — только пустые строки: "
+                                               "ученик увидит ответ без текста; напишите его "
+                                               "текст или уберите пустые строки")
+                                    .arg(number, QString::number(q.number)));
+            else if (!allBlank && isBlankLine(line))
+                messages.add(n, n == answer.firstLine
+                                    ? QStringLiteral("пустая строка перед ответом %1 вопроса %2 "
+                                                     "войдёт в его текст, и он начнётся с "
+                                                     "пробела; уберите её: ответы идут друг за "
+                                                     "другом без пустых строк")
+                                          .arg(number, QString::number(q.number))
+                                    : QStringLiteral("пустая строка в тексте ответа %1 вопроса "
+                                                     "%2 даст лишний пробел; уберите её")
+                                          .arg(number, QString::number(q.number)));
+            else if (trimmed.size() == 1 && trimmed[0] >= QLatin1Char('0') &&
+                     trimmed[0] <= QLatin1Char('9'))
+                messages.add(n, QStringLiteral("строка «%1» — часть текста ответа %2 вопроса "
+                                               "%3, и ученик увидит её в ответе; если это "
+                                               "баллы, начните строку с «,», а у последнего "
+                                               "ответа с «.»: «,%4» или «.%4»")
+                                    .arg(trimmed, number, QString::number(q.number), trimmed));
+            controlWarning(
+                lines, n,
+                QStringLiteral("текст ответа %1 вопроса %2").arg(number, QString::number(q.number)),
+                messages);
+        }
+        const QString points = lineAt(answer.pointsLine);
+        if (points.size() > 2 && points[2] >= QLatin1Char('0') && points[2] <= QLatin1Char('9'))
+            messages.add(answer.pointsLine,
+                         QStringLiteral("в строке баллов «%1» читается только первая цифра: "
+                                        "ответ %2 вопроса %3 стоит %4; за ответ дают от 0 до 9 "
+                                        "баллов")
+                             .arg(sampleOf(points), number, QString::number(q.number),
+                                  pointsText(answer.points)));
+    }
+}
+
 void introWarnings(Form1& form, MessageList& messages) {
     if (runsUnderButtons(form, form.Label1))
         messages.add(2, QStringLiteral("описание теста не помещается в окне: его конец заходит "
                                        "под кнопки, и ученик его не прочтёт"));
-}
-
-// The first words of line, at most about 40 characters of it.
-QString sampleOf(const QString& line) {
-    const QStringList words = line.simplified().split(QLatin1Char(' '));
-    QString sample;
-    for (const QString& word : words) {
-        if (!sample.isEmpty() && sample.size() + word.size() > 40)
-            break;
-        sample += (sample.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-    }
-    return sample.left(60);
 }
 
 // A file the program reads as Windows-1251 that was saved in another Cyrillic code page.
@@ -226,6 +343,7 @@ LevelLines levelLines(const QString& path) {
     source.open(path);
     testfile::title(source);
     testfile::description(source);
+    lines.descriptionEnd = source.lineNumber();
     const int first = source.lineNumber() + 1;
     for (int i = 0; i < testfile::maxLevels; ++i)
         lines.text[i] = first + 2 * i;
@@ -237,10 +355,11 @@ LevelLines levelLines(const QString& path) {
 }
 
 Question questionOf(int number, int firstLine, const testfile::QuestionBlock& block) {
-    Question q{number, firstLine, block.picture, block.pictureLine, {}};
+    Question q{number, firstLine, block.textEndLine, block.picture, block.pictureLine, {}};
     for (const testfile::Answer& answer : block.answers)
-        q.answers.push_back(
-            {answer.points, !answer.text.isEmpty(), answer.text.trimmed().left(keyTextLength)});
+        q.answers.push_back({answer.points, !answer.text.isEmpty(),
+                             answer.text.trimmed().left(keyTextLength), answer.firstLine,
+                             answer.pointsLine});
     return q;
 }
 
@@ -252,10 +371,21 @@ std::vector<std::int16_t> shownPoints(const Question& q) {
     return points;
 }
 
-QString failureLine(const platform::Failure& failure) {
-    Message message{Message::Kind::Error, failure.path(), failure.line(), failure.reason(),
-                    introScreen};
-    return message.path.isEmpty() ? failure.message() : messageLine(message);
+// The error, and the note on its likely cause on a line of its own, as compilers write them.
+QStringList failureLines(const platform::Failure& failure) {
+    if (failure.path().isEmpty())
+        return {failure.message()};
+    // The checker is given the folder: the program's advice on where to start it is not for it.
+    if (failure.line() <= 0)
+        return {
+            messageLine({Message::Kind::Error, failure.path(), 0, failure.reason(), introScreen})};
+    QStringList lines{messageLine(
+        {Message::Kind::Error, failure.path(), failure.line(), failure.reason(), introScreen})};
+    if (failure.hasNote())
+        lines.append(messageLine({Message::Kind::Note, failure.path(),
+                                  failure.note().line > 0 ? failure.note().line : failure.line(),
+                                  failure.note().text, introScreen}));
+    return lines;
 }
 
 // Restores the working directory on leaving.
@@ -278,12 +408,24 @@ private:
 
 QString messageLine(const Message& message) {
     const QString kind = message.kind == Message::Kind::Error ? QStringLiteral("ошибка")
-                                                              : QStringLiteral("предупреждение");
+                         : message.kind == Message::Kind::Note ? QStringLiteral("примечание")
+                                                               : QStringLiteral("предупреждение");
     if (message.line <= 0)
         return QStringLiteral("%1: %2: %3")
             .arg(platform::shownPath(message.path), kind, message.text);
     return QStringLiteral("%1:%2: %3: %4")
         .arg(platform::shownPath(message.path), QString::number(message.line), kind, message.text);
+}
+
+QString pointsText(int points) {
+    const int last = std::abs(points) % 10;
+    const int lastTwo = std::abs(points) % 100;
+    const char* word = "баллов";
+    if (last == 1 && lastTwo != 11)
+        word = "балл";
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        word = "балла";
+    return QStringLiteral("%1 %2").arg(points).arg(QString::fromUtf8(word));
 }
 
 QString rangesText(const std::vector<int>& values, int runs) {
@@ -350,8 +492,9 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
             warnings.add(minimumLine(level),
                          QStringLiteral("уровни перечислены не от наибольшего минимума к "
                                         "наименьшему: %1 стоит после уровня с меньшим минимумом, "
-                                        "%2; итог даёт первый из уровней 1–3, чей минимум сумма "
-                                        "набрала")
+                                        "%2, а итог даёт первый из уровней 1–3, чей минимум сумма "
+                                        "набрала; переставьте уровни от большего минимума к "
+                                        "меньшему")
                              .arg(levelName(header, level), levelName(header, level - 1)));
 
     const TotalsByLevel byLevel = totalsByLevel(totals, header.levelMin);
@@ -423,7 +566,7 @@ std::optional<QStringList> startUpErrors(Form1& form, const forms::ReportCapture
         }
     });
     if (fault)
-        return QStringList{failureLine(*fault)};
+        return failureLines(*fault);
     if (!started)
         return capture.reports();
     return std::nullopt;
@@ -431,7 +574,8 @@ std::optional<QStringList> startUpErrors(Form1& form, const forms::ReportCapture
 
 // The whole file as the run reads it, its questions, and what can be said of its totals.
 // Raises the Failure the file holds, when it changed since the start-up read it.
-std::vector<Question> readWhole(const QString& path, Overview& overview) {
+std::vector<Question> readWhole(const QString& path, const std::vector<QString>& lines,
+                                Overview& overview) {
     std::vector<Question> questions;
     overview.path = path;
     overview.header = testfile::checkWholeFile(
@@ -449,6 +593,11 @@ std::vector<Question> readWhole(const QString& path, Overview& overview) {
     overview.totalsByLevel = totalsByLevel(overview.totals, overview.header.levelMin);
     overview.tableMessages =
         levelWarnings(overview.header, overview.totals, overview.levelLines, questionLines, path);
+    MessageList table(overview.tableMessages, path, levelTable);
+    for (int level = 1; level <= overview.header.levelCount; ++level)
+        controlWarning(lines, overview.levelLines.text[level - 1],
+                       QStringLiteral("уровень %1").arg(level), table);
+    inLineOrder(overview.tableMessages);
     return questions;
 }
 
@@ -462,6 +611,7 @@ struct ShownPictures {
 // The screens one after another, as the run shows them, with styles applied as on screen,
 // and the warnings each gives.
 QList<Message> screenWarnings(Form1& form, const std::vector<Question>& questions,
+                              const std::vector<QString>& lines, int descriptionEnd,
                               const forms::ReportCapture& capture, ScreenObserver* observer,
                               ShownPictures& pictures) {
     QList<Message> messages;
@@ -472,6 +622,10 @@ QList<Message> screenWarnings(Form1& form, const std::vector<Question>& question
         if (!form.testFile.isUtf8())
             encodingWarning(form.testPath, list);
         introWarnings(form, list);
+        controlWarning(lines, 1, QStringLiteral("название теста"), list);
+        for (int n = 2; n < descriptionEnd; ++n)
+            controlWarning(lines, n, QStringLiteral("описание теста"), list);
+        inLineOrder(intro);
         if (observer)
             observer->screen(form, nullptr, intro);
         messages.append(intro);
@@ -492,6 +646,7 @@ QList<Message> screenWarnings(Form1& form, const std::vector<Question>& question
                                     "сообщением «%2»")
                          .arg(QString::number(q.number), capture.reports().value(reportsBefore)));
         } else {
+            textWarnings(q, lines, list);
             layoutWarnings(form, q, list);
             if (form.Image1.tag() == Form1::pictureShown) {
                 const picture::PictureFile& shown = *form.Image1.picture();
@@ -500,6 +655,7 @@ QList<Message> screenWarnings(Form1& form, const std::vector<Question>& question
                     pictures.undescribed.insert(shown.path);
             }
         }
+        inLineOrder(own);
         if (observer)
             observer->screen(form, &q, own);
         messages.append(own);
@@ -552,22 +708,26 @@ Report checkFolder(const QString& folder, ScreenObserver* observer) {
     }
     Overview overview;
     std::vector<Question> questions;
+    std::vector<QString> lines;
     try {
-        questions = readWhole(form.testPath, overview);
+        lines = fileLines(form.testPath);
+        questions = readWhole(form.testPath, lines, overview);
     } catch (const platform::Failure& failure) {
         // The file changed since the start-up read it.
         report.status = 1;
-        report.err.append(failureLine(failure));
+        report.err.append(failureLines(failure));
         return report;
     }
 
     if (observer)
         observer->begin(overview);
     ShownPictures pictures;
-    report.messages = screenWarnings(form, questions, capture, observer, pictures);
+    report.messages = screenWarnings(form, questions, lines, overview.levelLines.descriptionEnd,
+                                     capture, observer, pictures);
     report.messages.append(overview.tableMessages);
     if (observer)
         observer->end(overview);
+    inLineOrder(report.messages);
     for (const Message& message : report.messages)
         report.out.append(messageLine(message));
     report.out.append(summaryLines(overview, pictures, report.messages.size()));

@@ -28,7 +28,8 @@ inline constexpr int introScreen = 0;
 inline constexpr int levelTable = -1;
 
 struct Message {
-    enum class Kind { Error, Warning };
+    // A note says, at the line that most likely holds it, what caused the error before it.
+    enum class Kind { Error, Warning, Note };
     Kind kind = Kind::Warning;
     // The test file, and the line counting from 1; 0 for the file as a whole.
     QString path;
@@ -59,6 +60,9 @@ using TotalsByLevel = std::array<std::vector<int>, testfile::maxLevels + 1>;
 TotalsByLevel totalsByLevel(const Totals& totals,
                             const std::array<std::int16_t, testfile::maxLevels>& minimum);
 
+// "1 балл", "3 балла", "5 баллов".
+QString pointsText(int points);
+
 // Ascending values as runs, "0–4, 7, 9–12", cut short with "…" after at most runs runs.
 QString rangesText(const std::vector<int>& values, int runs);
 
@@ -67,6 +71,8 @@ QString rangesText(const std::vector<int>& values, int runs);
 struct LevelLines {
     std::array<int, testfile::maxLevels> text{};
     int end = 0;
+    // The "." that ends the description.
+    int descriptionEnd = 0;
 };
 
 // The warnings about the level table for these totals. questionLines are the first lines of
@@ -81,12 +87,17 @@ struct KeyAnswer {
     bool shown = false;
     // The start of its text.
     QString text;
+    // Its text's first line (its points line when it has none), and its points line.
+    int firstLine = 0;
+    int pointsLine = 0;
 };
 
 // A question as the answer key shows it.
 struct Question {
     int number = 0;
     int firstLine = 0;
+    // The "." or picture line after its text.
+    int textEndLine = 0;
     std::optional<QString> picture;
     int pictureLine = 0;
     std::vector<KeyAnswer> answers;
@@ -117,9 +128,9 @@ public:
 struct Report {
     // 0 for a file the program accepts, 1 for one it refuses.
     int status = 0;
-    // The warnings, then the summary, one item a line.
+    // The warnings in line order, then the summary, one item a line.
     QStringList out;
-    // The fault in a file the program refuses.
+    // The fault in a file the program refuses, and the note on its likely cause.
     QStringList err;
     QList<Message> messages;
 };

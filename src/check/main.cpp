@@ -20,6 +20,7 @@ namespace {
 
 QtMessageHandler defaultHandler = nullptr;
 
+// Lines from the test and from the command line, with their control characters made visible.
 void print(std::FILE* stream, const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
@@ -27,16 +28,26 @@ void print(std::FILE* stream, const QStringList& lines) {
     platform::writeText(stream, text);
 }
 
-const QString usage = QStringLiteral(
-    "Использование: mctest-check [ПАПКА]\n"
-    "       mctest-check --preview ФАЙЛ.pdf [ПАПКА]\n"
-    "       mctest-check --version\n"
-    "Проверяет test.txt в ПАПКЕ (по умолчанию в текущей) так, как его прочтёт программа\n"
-    "тестирования: при ошибке печатает её сообщение и завершается с кодом 1, иначе печатает\n"
-    "предупреждения в виде «ФАЙЛ:СТРОКА: предупреждение: …», сводку и завершается с кодом 0.\n"
-    "С --preview ещё и пишет пробный лист: каждый экран теста, как его увидит ученик, с ключом\n"
-    "ответов и таблицей уровней, в ФАЙЛ.pdf. Заменяется только PDF; в папку теста ничего\n"
-    "не пишется, если ФАЙЛ не назван в ней.");
+const QString synopsis = QStringLiteral("Использование: mctest-check [ПАПКА]\n"
+                                        "       mctest-check --preview ФАЙЛ.pdf [ПАПКА]\n"
+                                        "       mctest-check --help | --version\n");
+
+const QString usage =
+    synopsis +
+    QStringLiteral(
+        "Проверяет test.txt в ПАПКЕ (по умолчанию в текущей) так, как его прочтёт программа\n"
+        "тестирования. Если программа откажется открыть тест, печатает ошибку в виде\n"
+        "«ФАЙЛ:СТРОКА: ошибка: …» (и, где ясна причина, «ФАЙЛ:СТРОКА: примечание: …») и\n"
+        "завершается с кодом 1. Иначе печатает предупреждения о том, что программа пропустит\n"
+        "без ошибки, но учителю стоит знать, в виде «ФАЙЛ:СТРОКА: предупреждение: …», затем\n"
+        "сводку, и завершается с кодом 0.\n"
+        "  --preview ФАЙЛ.pdf  ещё и записать пробный лист: каждый экран теста таким, каким\n"
+        "                      его увидит ученик, с ключом ответов и таблицей уровней. Имя\n"
+        "                      должно кончаться на .pdf; заменяется только файл PDF, и в\n"
+        "                      папку теста ничего не пишется, если ФАЙЛ не назван в ней.\n"
+        "  -h, --help          эта справка\n"
+        "  --version           версия программы\n"
+        "Код 2 — ошибка в командной строке.\n");
 
 // Qt's own notices (no runtime folder, a picture's odd header) are no news to a teacher and
 // would hide the summary; only its critical messages are let through.
@@ -47,6 +58,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 struct Options {
     bool help = false;
+    bool version = false;
     QString folder = QStringLiteral(".");
     std::optional<QString> preview;
     // Set for a wrong command line.
@@ -60,12 +72,21 @@ Options parse(const QStringList& args) {
         const QString& arg = args[i];
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--preview")) {
             if (i + 1 == args.size() || options.preview) {
                 options.error = QStringLiteral("после --preview нужно имя одного файла PDF");
                 return options;
             }
             options.preview = args[++i];
+        } else if (arg == QLatin1String("--")) {
+            folders.append(args.mid(i + 1));
+            break;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            // A folder whose name begins with "-" is named after "--", or as "./-x".
+            options.error = QStringLiteral("неизвестный параметр %1").arg(arg);
+            return options;
         } else {
             folders.append(arg);
         }
@@ -98,12 +119,18 @@ int main(int argc, char* argv[]) {
 
     // Qt has taken its own options out of argv by now.
     const Options options = parse(platform::programArguments(argc, argv));
+    // The program's own texts, whose line breaks are its own.
     if (options.help && options.error.isEmpty()) {
-        print(stdout, {usage});
+        platform::writeText(stdout, usage);
+        return 0;
+    }
+    if (options.version && options.error.isEmpty()) {
+        platform::writeText(stdout, QStringLiteral("mctest-check " MCTEST_VERSION "\n"));
         return 0;
     }
     if (!options.error.isEmpty()) {
-        print(stderr, {QStringLiteral("mctest-check: ") + options.error, usage});
+        print(stderr, {QStringLiteral("mctest-check: ") + options.error});
+        platform::writeText(stderr, synopsis + QStringLiteral("Подробнее: mctest-check --help\n"));
         return 2;
     }
     if (!options.preview) {

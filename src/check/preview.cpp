@@ -57,17 +57,6 @@ QFont font(double points, bool bold = false, bool italic = false) {
     return f;
 }
 
-QString pointsText(int points) {
-    const int last = std::abs(points) % 10;
-    const int lastTwo = std::abs(points) % 100;
-    const char* word = "баллов";
-    if (last == 1 && lastTwo != 11)
-        word = "балл";
-    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        word = "балла";
-    return QStringLiteral("%1 %2").arg(points).arg(QString::fromUtf8(word));
-}
-
 // text word-wrapped to width in at most count lines, the last cut short with "…" when the
 // text goes on.
 QStringList wrapped(const QFontMetricsF& metrics, const QString& text, double width, int count) {
@@ -374,8 +363,9 @@ int ProofSheet::levelPart(double top, bool draw) {
         paragraph(font(10), QStringLiteral("В таблице нет ни одного уровня."));
     for (int level = 1; level <= testfile::maxLevels; ++level) {
         const std::vector<int>& totals = o.totalsByLevel[level];
-        const QString sums = totals.empty()
-                                 ? QStringLiteral("его не даёт ни одна сумма")
+        const QString sums = totals.empty() ? QStringLiteral("его не даёт ни одна сумма")
+                             : totals.size() == 1
+                                 ? QStringLiteral("его даёт сумма %1").arg(totals[0])
                                  : QStringLiteral("его дают суммы %1").arg(rangesText(totals, 40));
         if (level <= header.levelCount)
             paragraph(font(10),

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -416,6 +417,23 @@ void OptionButton::click() {
 }
 
 bool OptionButton::captionFits() const { return m_button->sizeHint().width() <= m_button->width(); }
+
+qsizetype OptionButton::shownCaptionLength() const {
+    const QFontMetrics metrics(m_button->font());
+    // What the button needs beside its text: the circle, the gap, the margins.
+    const int room =
+        m_button->width() - (m_button->sizeHint().width() - metrics.horizontalAdvance(m_caption));
+    qsizetype low = 0;
+    qsizetype high = m_caption.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(m_caption.left(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
 
 // CommandButton
 

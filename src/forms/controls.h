@@ -156,6 +156,8 @@ public:
     void click();
     // Whether the caption is shown whole within the button's width.
     bool captionFits() const;
+    // How many of the caption's first characters the button's width shows whole.
+    qsizetype shownCaptionLength() const;
 
 private:
     QRadioButton* m_button;

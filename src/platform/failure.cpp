@@ -10,14 +10,28 @@ Failure::Failure(QString what, QString path) : Failure(std::move(what), std::mov
 Failure::Failure(QString what, QString path, int line)
     : m_what(std::move(what)), m_path(std::move(path)), m_line(line), m_utf8(message().toUtf8()) {}
 
+void Failure::setNote(int line, QString text) {
+    m_note = {line, std::move(text)};
+    m_utf8 = message().toUtf8();
+}
+
 QString Failure::message() const {
-    if (m_line > 0)
+    if (m_line > 0) {
         // One arg() call for all, so that a "%1" inside a path or a line stays as written.
-        return QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-            .arg(readableName(shownPath(m_path)), QString::number(m_line), m_what);
-    if (!m_path.isEmpty())
-        return QStringLiteral("%1: %2").arg(m_what, readableName(shownPath(m_path)));
-    return m_what;
+        QString text = QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+                           .arg(readableName(shownPath(m_path)), QString::number(m_line), m_what);
+        if (hasNote())
+            text += m_note.line > 0 ? QStringLiteral("\nСтрока %1: %2")
+                                          .arg(QString::number(m_note.line), m_note.text)
+                                    : QStringLiteral("\n") + m_note.text;
+        return text;
+    }
+    QString text = m_path.isEmpty()
+                       ? m_what
+                       : QStringLiteral("%1: %2").arg(m_what, readableName(shownPath(m_path)));
+    if (hasNote())
+        text += QStringLiteral("\n") + m_note.text;
+    return text;
 }
 
 } // namespace platform

@@ -21,7 +21,18 @@ public:
     const QString& path() const { return m_path; }
     int line() const { return m_line; }
 
-    // The text the user reads, e.g. "test.txt, строка 12: ...".
+    // Where a reading stopped is often below the mistake: the note says what most likely
+    // caused the failure, at the line that probably holds it (0 for none in particular).
+    struct Note {
+        int line = 0;
+        QString text;
+    };
+    void setNote(int line, QString text);
+    const Note& note() const { return m_note; }
+    bool hasNote() const { return !m_note.text.isEmpty(); }
+
+    // The text the user reads, e.g. "test.txt, строка 12: ...", and the note on a line of
+    // its own.
     QString message() const;
     const char* what() const noexcept override { return m_utf8.constData(); }
 
@@ -29,6 +40,7 @@ private:
     QString m_what;
     QString m_path;
     int m_line = 0;
+    Note m_note;
     QByteArray m_utf8;
 };
 

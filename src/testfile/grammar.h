@@ -41,10 +41,16 @@ int levels(LineSource& lines, std::array<QString, maxLevels>& text,
 struct Answer {
     QString text;
     std::int16_t points = 0;
+    // Its text's first line (its points line when it has no text), and its points line.
+    int firstLine = 0;
+    int pointsLine = 0;
 };
 
 struct QuestionBlock {
     QString text;
+    // The block's first line, and the "." or picture line that ends its text.
+    int firstLine = 0;
+    int textEndLine = 0;
     // The picture line's name, as written, and that line's number.
     std::optional<QString> picture;
     int pictureLine = 0;
@@ -79,7 +85,8 @@ int verdictLevel(int total, const std::array<std::int16_t, maxLevels>& minimum);
 using QuestionVisitor = std::function<void(int number, int firstLine, const QuestionBlock&)>;
 
 // Reads the whole test file from its first line to its end, as the test run will, and
-// raises the first Failure the run would meet; then goes back to the first line.
+// raises the first Failure the run would meet; then goes back to the first line. A question
+// whose answers all lack text is a Failure too: no student could get past it.
 Summary checkWholeFile(LineSource& lines, const QuestionVisitor& visit = {});
 // The same for the file at path.
 Summary checkWholeFile(const QString& path, const QuestionVisitor& visit = {});

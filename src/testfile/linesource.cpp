@@ -42,8 +42,14 @@ void LineSource::open(const QString& path) {
     close();
     m_path = path;
     if (const auto error = platform::openRegularFile(path, m_file);
-        error != platform::OpenError::None)
-        throw platform::Failure(openErrorText(error), path);
+        error != platform::OpenError::None) {
+        platform::Failure failure(openErrorText(error), path);
+        // Started from a menu or a shortcut, the program looks in the home folder.
+        if (error == platform::OpenError::Missing)
+            failure.setNote(0, QStringLiteral("Программа ищет test.txt в той папке, в которой её "
+                                              "запустили: запустите её в папке теста."));
+        throw failure;
+    }
     m_utf8 = wholeFileIsUtf8();
     rewind();
 }
@@ -103,11 +109,10 @@ qsizetype LineSource::findLineEnd(qsizetype from) const {
 
 bool LineSource::atEnd() { return m_pos >= m_buffer.size() && !fill(); }
 
-void LineSource::readLine(const QString& expected) {
-    if (!isOpen() || atEnd()) {
-        m_lineNumber += 1;
-        fail(QStringLiteral("файл кончился, а ожидалось: %1").arg(expected));
-    }
+void LineSource::readLine(const QString& whatAtEnd) {
+    // At the last line, which an editor can show; there is none past it.
+    if (!isOpen() || atEnd())
+        fail(whatAtEnd);
     // scanned: bytes after m_pos already known to hold no line end, so that a long line read
     // across many chunks is scanned once.
     qsizetype scanned = 0;

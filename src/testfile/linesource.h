@@ -24,9 +24,9 @@ public:
     void rewind();
     bool isOpen() const { return m_file.isOpen(); }
 
-    // Reads the next line into curLine; reading at the end of the file is a Failure.
-    // expected says what the grammar wanted there, for the report.
-    void readLine(const QString& expected);
+    // Reads the next line into curLine; reading at the end of the file is a Failure, with
+    // whatAtEnd for its text, at the file's last line.
+    void readLine(const QString& whatAtEnd);
     // True once every character of the file has been read.
     bool atEnd();
     // True when nothing but spaces, tabs and line ends is left to read.

@@ -13,9 +13,8 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 constexpr long long outOfRange = 100000; // beyond any 16-bit value, and far from overflow
 
-} // namespace
-
-std::optional<std::int16_t> toInt16(QStringView text) {
+// The number text says, rounded, and held near outOfRange when it is far beyond.
+std::optional<long long> parseNumber(QStringView text) {
     qsizetype i = 0;
     qsizetype end = text.size();
     while (i < end && isBlank(text[i]))
@@ -62,7 +61,18 @@ std::optional<std::int16_t> toInt16(QStringView text) {
 
     if (versusHalf > 0 || (versusHalf == 0 && whole % 2 == 1))
         whole += 1;
-    const long long value = negative ? -whole : whole;
+    return negative ? -whole : whole;
+}
+
+} // namespace
+
+bool isNumber(QStringView text) { return parseNumber(text).has_value(); }
+
+std::optional<std::int16_t> toInt16(QStringView text) {
+    const auto parsed = parseNumber(text);
+    if (!parsed)
+        return std::nullopt;
+    const long long value = *parsed;
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;

@@ -16,6 +16,9 @@ namespace testfile {
 // 4, ".5" is 0). Nothing for other text or a value outside -32768..32767.
 std::optional<std::int16_t> toInt16(QStringView text);
 
+// True for text toInt16 reads as a number, whether or not it lies within -32768..32767.
+bool isNumber(QStringView text);
+
 // Rounded to the nearest, halves to even; nothing outside -32768..32767.
 std::optional<std::int16_t> roundToInt16(double value);
 

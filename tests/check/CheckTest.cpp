@@ -163,13 +163,15 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(QStringLiteral("Тест\n.\nХорошо %3\n5\nОтлично\n9\nПлохо\n0\n.\n"
                                         "В\n.\nА\n,0\nБ\n,5\nВ\n.9\n"));
          },
-         {QStringLiteral("%FILE%6: предупреждение: уровни перечислены не от наибольшего минимума к "
-                         "наименьшему: уровень 2 «Отлично» (от 9) стоит после уровня с меньшим "
-                         "минимумом, уровень 1 «Хорошо %3» (от 5); итог даёт первый из "
-                         "уровней 1–3, чей минимум сумма набрала"),
-          QStringLiteral(
+         // In line order, though found the other way round.
+         {QStringLiteral(
               "%FILE%5: предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
-              "даёт ни одна возможная сумма (возможны 0, 5, 9)")},
+              "даёт ни одна возможная сумма (возможны 0, 5, 9)"),
+          QStringLiteral("%FILE%6: предупреждение: уровни перечислены не от наибольшего минимума к "
+                         "наименьшему: уровень 2 «Отлично» (от 9) стоит после уровня с меньшим "
+                         "минимумом, уровень 1 «Хорошо %3» (от 5), а итог даёт первый из "
+                         "уровней 1–3, чей минимум сумма набрала; переставьте уровни от большего "
+                         "минимума к меньшему")},
          {QStringLiteral("Уровень 1: «Хорошо %3» от 5")}},
         {"a level inside the range of totals that no total selects",
          [](const TestFolder& f) {
@@ -201,11 +203,50 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          {}},
         {"answers without text are not shown, so their points are out of reach",
          [](const TestFolder& f) {
-             f.writeTest(header + QStringLiteral("В\n.\n,9\nА\n,2\nБ\n.1\nГ\n.\n,0\n.7\n"));
+             f.writeTest(header + QStringLiteral("В\n.\n,9\nА\n,2\nБ\n.1\nГ\n.\n,0\nД\n.7\n"));
          },
-         {QStringLiteral("%FILE%13: предупреждение: вопрос 2: ни у одного ответа нет текста, "
-                         "выбрать нечего, и тест не закончить")},
-         {QStringLiteral("Наибольшая сумма: 2"), QStringLiteral("Наименьшая сумма: 1")}},
+         {},
+         {QStringLiteral("Наибольшая сумма: 9"), QStringLiteral("Наименьшая сумма: 8")}},
+        {"what the grammar takes silently, though the teacher meant otherwise",
+         [](const TestFolder& f) {
+             f.writeTest(header + QStringLiteral("В\n.\nбежать\n0\nдом\n,10\nстоять\n.9\n"
+                                                 "\nВопрос 2\n\nещё\n.\nА\n,1\n\nБ\n,0\n \n.5\n"));
+         },
+         {QStringLiteral("%FILE%9: предупреждение: строка «0» — часть текста ответа 1 вопроса 1, "
+                         "и ученик увидит её в ответе; если это баллы, начните строку с «,», а у "
+                         "последнего ответа с «.»: «,0» или «.0»"),
+          QStringLiteral("%FILE%11: предупреждение: в строке баллов «,10» читается только первая "
+                         "цифра: ответ 1 вопроса 1 стоит 1 балл; за ответ дают от 0 до 9 баллов"),
+          QStringLiteral("%FILE%14: предупреждение: пустая строка перед вопросом 2 войдёт в его "
+                         "текст, и он начнётся с пробела; уберите её: вопросы идут друг за другом "
+                         "без пустых строк"),
+          QStringLiteral("%FILE%16: предупреждение: пустая строка в тексте вопроса 2 не начнёт "
+                         "новый абзац: строки текста соединяются через пробел, и здесь будет "
+                         "лишний пробел; уберите её"),
+          QStringLiteral("%FILE%21: предупреждение: пустая строка перед ответом 2 вопроса 2 "
+                         "войдёт в его текст, и он начнётся с пробела; уберите её: ответы идут "
+                         "друг за другом без пустых строк"),
+          QStringLiteral("%FILE%24: предупреждение: ответ 3 вопроса 2 — только пустые строки: "
+                         "ученик увидит ответ без текста; напишите его текст или уберите пустые "
+                         "строки")},
+         {QStringLiteral("Наибольшая сумма: 14"), QStringLiteral("Наименьшая сумма: 1")}},
+        {"control characters, which show as nothing, in each kind of text",
+         [](const TestFolder& f) {
+             f.writeTest(
+                 QStringLiteral("Тест\u0007\nОписание\tс табуляцией\nи\u009cзнак\n.\n"
+                                "Все\u001b[0m\n0\n.\nВ\u2028\n.\nА\u0001\u007f\u0001\n.1\n"),
+                 testsupport::Encoding::Utf8);
+         },
+         {QStringLiteral("%FILE%1: предупреждение: в строке текста (название теста) управляющий "
+                         "знак U+0007: на экране его не видно, ученик его не заметит; уберите его"),
+          QStringLiteral("%FILE%3: предупреждение: в строке текста (описание теста) управляющий "
+                         "знак U+009C: на экране его не видно, ученик его не заметит; уберите его"),
+          QStringLiteral("%FILE%5: предупреждение: в строке текста (уровень 1) управляющий знак "
+                         "U+001B: на экране его не видно, ученик его не заметит; уберите его"),
+          QStringLiteral("%FILE%10: предупреждение: в строке текста (текст ответа 1 вопроса 1) "
+                         "управляющие знаки U+0001, U+007F: на экране их не видно, ученик их не "
+                         "заметит; уберите их")},
+         {}},
         {"a text too long for the window, and one that pushes the last answer under the buttons",
          [](const TestFolder& f) {
              f.writePicture("p.png", 100, 100);
@@ -276,8 +317,9 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header + QStringLiteral("В\n.\nКороткий\n,0\n") + words(12) +
                          QStringLiteral("\n.1\n"));
          },
-         {QStringLiteral("%FILE%6: предупреждение: вопрос 1: ответ 2 не помещается по ширине, "
-                         "конец его текста не будет виден")},
+         {QStringLiteral("%FILE%10: предупреждение: ответ 2 вопроса 1 шире окна (видно знаков: 32 "
+                         "из 71), и конец «…ово слово слово слово слово слово слово» не "
+                         "поместится; сократите ответ или перенесите часть в текст вопроса")},
          {}},
     };
     for (const auto& c : cases) {
@@ -463,53 +505,254 @@ TEST(Check, RecodeCommandQuotesEachPathForTheShell) {
     }
 }
 
-TEST(Check, FaultyFileGetsItsFaultInTheEditorsFormAndTheProgramKeepsItsOwnText) {
+namespace {
+
+// The texts both programs give for a fault: the program's box (and stderr), and the
+// checker's lines in the form editors read.
+QString programsText(const QString& path, int line, const QString& fault, int noteLine,
+                     const QString& note) {
+    QString text = line > 0 ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+                                  .arg(path, QString::number(line), fault)
+                            : QStringLiteral("%1: %2").arg(fault, path);
+    if (!note.isEmpty())
+        text += noteLine > 0 ? QStringLiteral("\nСтрока %1: %2").arg(noteLine).arg(note)
+                             : QStringLiteral("\n") + note;
+    return text;
+}
+
+QStringList checkersLines(const QString& path, int line, const QString& fault, int noteLine,
+                          const QString& note) {
+    if (line == 0)
+        return {QStringLiteral("%1: ошибка: %2").arg(path, fault)};
+    QStringList lines{QStringLiteral("%1:%2: ошибка: %3").arg(path).arg(line).arg(fault)};
+    if (!note.isEmpty())
+        lines.append(QStringLiteral("%1:%2: примечание: %3")
+                         .arg(path)
+                         .arg(noteLine > 0 ? noteLine : line)
+                         .arg(note));
+    return lines;
+}
+
+} // namespace
+
+// A teacher's usual mistakes, each named at the line where the reading stopped and, in a
+// note, at the line that most likely holds it, with what to do; the same in a file with
+// LF, CR LF or lone CR line ends. No line is past the file's last.
+TEST(Check, EachMistakeIsNamedAtItsLineWithTheFixInBothPrograms) {
+    const QString h = QStringLiteral("Тест\n.\n.\n");
+    const QString forgotten = QStringLiteral("возможно, после текста вопроса забыта строка «.»: "
+                                             "строка 6 «,1» прочитана как продолжение текста "
+                                             "вопроса, а не как строка баллов");
     const struct {
         const char* name;
-        std::function<void(const TestFolder&)> prepare;
-        // The file's name, its line (0 for the file as a whole) and the fault.
-        QString file;
+        QString text;
         int line;
         QString fault;
+        int noteLine;
+        QString note;
     } cases[] = {
-        {"no test file", [](const TestFolder&) {}, "test.txt", 0,
-         QStringLiteral("не найден файл теста")},
-        {"a fault in the level table",
-         [](const TestFolder& f) { f.writeTest(QStringLiteral("Тест\n.\nОтлично\nпять\n.\n")); },
-         "test.txt", 4,
-         QStringLiteral("минимальный балл уровня должен быть целым числом от -32768 до 32767, а в "
-                        "строке «пять»")},
-        {"a fault in a later block, UTF-8",
-         [](const TestFolder& f) {
-             f.writeTest(header + QStringLiteral("В\n.\nА\n.1\nВ\n.\nА\n,x\n"), Encoding::Utf8);
-         },
-         "test.txt", 13,
-         QStringLiteral("в строке баллов за «,» должна стоять цифра от 0 до 9, а строка такая: "
-                        "«,x»")},
-        {"a test file under another letter case with a line after the last block",
-         [](const TestFolder& f) {
-             f.write("TEST.TXT", testsupport::testFileBytes(header + "В\n.\nА\n.1\nлишнее\n"));
-         },
-         "TEST.TXT", 11,
-         QStringLiteral("файл кончился, а ожидалось: текст вопроса, строка «.» или строка «\\» с "
-                        "именем картинки")},
+        {"empty file", QString(), 0, QStringLiteral("файл теста пуст"), 0, {}},
+        {"a title alone", QStringLiteral("Тест\n"), 1,
+         QStringLiteral("файл кончился, а описание теста так и не завершено строкой «.»"), 1,
+         QStringLiteral("после описания нужна строка «.», потом таблица уровней и ещё одна "
+                        "строка «.»")},
+        {"a description never ended", QStringLiteral("Тест\nОписание\nещё\n"), 3,
+         QStringLiteral("файл кончился, а описание теста так и не завершено строкой «.»"), 2,
+         QStringLiteral("после описания нужна строка «.», потом таблица уровней и ещё одна "
+                        "строка «.»")},
+        {"a level table never ended", QStringLiteral("Тест\n.\nОтлично\n5\n"), 4,
+         QStringLiteral("файл кончился в таблице уровней: нет ни строки «.», которая её "
+                        "завершает, ни вопросов"),
+         0,
+         QStringLiteral("в заголовке теста две строки «.»: одна завершает описание, другая — "
+                        "таблицу уровней, даже пустую")},
+        {"a level without its minimum",
+         QStringLiteral("Тест\n.\nОтлично\n"),
+         3,
+         QStringLiteral("файл кончился, а у уровня «Отлично» нет строки с минимальным баллом"),
+         0,
+         {}},
+        {"a minimum in words",
+         QStringLiteral("Тест\n.\nОтлично\nпять\n.\nВ\n.\nА\n.1\n"),
+         4,
+         QStringLiteral("здесь должен стоять минимальный балл уровня «Отлично», число, например "
+                        "18, а стоит «пять»"),
+         0,
+         {}},
+        {"a minimum one past the largest",
+         QStringLiteral("Тест\n.\nОтлично\n32768\n.\nВ\n.\nА\n.1\n"),
+         4,
+         QStringLiteral("минимальный балл уровня «Отлично» — 32768, а он может быть только от "
+                        "-32768 до 32767"),
+         0,
+         {}},
+        {"a minimum one below the smallest",
+         QStringLiteral("Тест\n.\nОтлично\n -32769 \n.\nВ\n.\nА\n.1\n"),
+         4,
+         QStringLiteral("минимальный балл уровня «Отлично» — -32769, а он может быть только от "
+                        "-32768 до 32767"),
+         0,
+         {}},
+        {"a blank line between levels",
+         QStringLiteral("Тест\n.\nОтлично\n25\n\nХорошо\n18\n.\nВ\n.\nА\n.1\n"), 6,
+         QStringLiteral("здесь должен стоять минимальный балл уровня «», число, например 18, а "
+                        "стоит «Хорошо»"),
+         5,
+         QStringLiteral(
+             "эта строка пустая, а в таблице уровней пустых строк не бывает: уберите её")},
+        {"a blank line for a minimum",
+         QStringLiteral("Тест\n.\nОтлично\n\n25\n.\nВ\n.\nА\n.1\n"),
+         4,
+         QStringLiteral("строка пустая, а в таблице уровней пустых строк не бывает: здесь должен "
+                        "стоять минимальный балл уровня «Отлично», число, например 18"),
+         0,
+         {}},
+        {"no \".\" after the level table",
+         QStringLiteral("Тест\n.\nОтлично\n25\nСколько будет 2+2?\n.\nЧетыре\n.1\n"), 6,
+         QStringLiteral("здесь должен стоять минимальный балл уровня «Сколько будет 2+2?», "
+                        "число, например 18, а стоит «.»"),
+         5,
+         QStringLiteral("возможно, в заголовке не хватает строки «.» — после описания или после "
+                        "таблицы уровней, — и текст вопроса прочитан как уровень")},
+        {"a fifth level", QStringLiteral("Тест\n.\na\n4\nb\n3\nc\n2\nd\n1\ne\n0\n.\nВ\n.\nА\n.1\n"),
+         11, QStringLiteral("пятый уровень, а уровней может быть не больше четырёх"), 11,
+         QStringLiteral("если таблица уровней кончилась, поставьте перед этой строкой строку «.»")},
+        {"no question", h, 3, QStringLiteral("после таблицы уровней нет ни одного вопроса"), 0, {}},
+        {"no question but blank lines",
+         h + QStringLiteral("\n \n"),
+         3,
+         QStringLiteral("после таблицы уровней нет ни одного вопроса"),
+         0,
+         {}},
+        {"a question without answers at the end",
+         h + QStringLiteral("Вопрос\n.\n"),
+         5,
+         QStringLiteral("файл кончился, а у вопроса, начатого на строке 4, нет ни одного ответа"),
+         0,
+         {}},
+        {"an answer without its points line",
+         h + QStringLiteral("Вопрос\n.\nДа\n,1\nНет\n"),
+         8,
+         QStringLiteral("файл кончился, а у ответа, начатого на строке 8, нет строки баллов: «,» "
+                        "и цифра, а у последнего ответа вопроса «.» и цифра"),
+         0,
+         {}},
+        {"points in words",
+         h + QStringLiteral("Вопрос\n.\nДа\n,x\nНет\n.0\n"),
+         7,
+         QStringLiteral("в строке баллов «,x» после «,» нет цифры от 0 до 9"),
+         0,
+         {}},
+        {"a space before the points",
+         h + QStringLiteral("Вопрос\n.\nДа\n, 5\nНет\n.0\n"),
+         7,
+         QStringLiteral("в строке баллов «, 5» после «,» нет цифры от 0 до 9: уберите пробел "
+                        "перед цифрой, «,5»"),
+         0,
+         {}},
+        {"an answer's text beginning with dots",
+         h + QStringLiteral("Вопрос\n.\nДа\n,1\n...и так далее\n.0\n"), 8,
+         QStringLiteral("в строке баллов «...и так далее» после «.» нет цифры от 0 до 9"), 8,
+         QStringLiteral("если это текст ответа, а не строка баллов, он не может начинаться с «.»: "
+                        "с него начинаются строки баллов")},
+        {"a \".\" forgotten after a question's text",
+         h + QStringLiteral("Вопрос 1\nДа\n,1\nНет\n.0\nВопрос 2\n.\nА\n.1\n"), 10,
+         QStringLiteral("в строке баллов «.» после «.» нет цифры от 0 до 9"), 4, forgotten},
+        {"a \".\" forgotten after the last question's text",
+         h + QStringLiteral("Вопрос\nДа\n,1\nНет\n.0\n"), 8,
+         QStringLiteral("файл кончился посреди ответов вопроса, начатого на строке 4"), 4,
+         forgotten},
+        {"a question without answers before another",
+         h + QStringLiteral("Вопрос 1\n.\nВопрос 2\n.\nА\n.1\n"), 7,
+         QStringLiteral("в строке баллов «.» после «.» нет цифры от 0 до 9"), 4,
+         QStringLiteral("возможно, у этого вопроса нет ни одного ответа, и текст следующего "
+                        "вопроса (строка 6) прочитан как его ответ; напишите ответы со строками "
+                        "баллов")},
+        {"a last answer's points begun with \",\" before another question",
+         h + QStringLiteral("В1\n.\nДа\n,1\nНет\n,0\nВ2\n.\nА\n.1\n"), 11,
+         QStringLiteral("в строке баллов «.» после «.» нет цифры от 0 до 9"), 9,
+         QStringLiteral("возможно, ответ перед этой строкой баллов — последний в своём вопросе, и "
+                        "её нужно начать с «.»; тогда следующий вопрос начинается со строки 10")},
+        {"the last answer's points begun with \",\" at the end",
+         h + QStringLiteral("Вопрос\n.\nДа\n,1\nНет\n,0\n"), 9,
+         QStringLiteral("файл кончился, а строка баллов на строке 9 начинается с «,», и за ней "
+                        "должен идти ещё один ответ"),
+         9,
+         QStringLiteral("если это последний ответ вопроса на строке 4, его строка баллов должна "
+                        "начинаться с «.»")},
+        {"a line after the last question", h + QStringLiteral("В\n.\nА\n.1\nлишнее\n"), 8,
+         QStringLiteral("файл кончился, а у вопроса, начатого на строке 8, нет строки «.» после "
+                        "текста и нет ответов"),
+         8,
+         QStringLiteral("если это лишние строки после последнего вопроса, уберите их: после его "
+                        "строки баллов в файле ничего быть не должно")},
+        {"a fifth answer", h + QStringLiteral("Вопрос\n.\na\n,1\nb\n,1\nc\n,1\nd\n,1\ne\n.1\n"), 15,
+         QStringLiteral("пятый ответ вопроса, начатого на строке 4, а ответов может быть не "
+                        "больше четырёх"),
+         13,
+         QStringLiteral("строка баллов четвёртого ответа начинается с «,», и за ней ждут ещё "
+                        "ответ; у последнего ответа вопроса она начинается с «.»")},
+        {"a question whose answers all lack text",
+         h + QStringLiteral("В\n.\nА\n.1\nВопрос\n\\p.png\n,1\n.0\nВ\n.\nА\n.1\n"),
+         8,
+         QStringLiteral("ни у одного ответа вопроса 2 нет текста: ученику нечего выбрать, и "
+                        "пройти тест до конца нельзя; напишите текст ответа над его строкой "
+                        "баллов"),
+         0,
+         {}},
     };
+    const struct {
+        const char* name;
+        QString lineEnd;
+        Encoding encoding;
+    } variants[] = {{"LF", QStringLiteral("\n"), Encoding::Utf8},
+                    {"CR LF", QStringLiteral("\r\n"), Encoding::Cp1251},
+                    {"CR", QStringLiteral("\r"), Encoding::Cp1251}};
     for (const auto& c : cases) {
-        RunningTest program(c.prepare);
-        ASSERT_FALSE(program.started()) << c.name;
-        const QString path = canonical(program.folder()) + QLatin1Char('/') + c.file;
-        const QString programsOwn = c.line > 0
-                                        ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-                                              .arg(path, QString::number(c.line), c.fault)
-                                        : QStringLiteral("%1: %2").arg(c.fault, path);
-        EXPECT_EQ(program.reports(), QStringList{programsOwn}) << c.name;
+        for (const auto& v : variants) {
+            const QByteArray bytes = testsupport::testFileBytes(c.text, v.encoding, v.lineEnd);
+            RunningTest program([&](const TestFolder& f) { f.write("test.txt", bytes); });
+            ASSERT_FALSE(program.started()) << c.name << ", " << v.name;
+            const QString path = canonical(program.folder()) + QStringLiteral("/test.txt");
+            EXPECT_EQ(program.reports(),
+                      QStringList{programsText(path, c.line, c.fault, c.noteLine, c.note)})
+                << c.name << ", " << v.name;
 
+            const check::Report report = check::checkFolder(program.folder().path());
+            EXPECT_EQ(report.status, 1) << c.name << ", " << v.name;
+            EXPECT_TRUE(report.out.isEmpty()) << c.name << ", " << v.name;
+            EXPECT_EQ(report.err, checkersLines(path, c.line, c.fault, c.noteLine, c.note))
+                << c.name << ", " << v.name;
+        }
+    }
+}
+
+// What is not a line's fault: a missing file (the program's advice is on where to start it),
+// a test file under another letter case.
+TEST(Check, FileFaultsAreNamedByTheFileInBothPrograms) {
+    {
+        RunningTest program([](const TestFolder&) {});
+        ASSERT_FALSE(program.started());
+        const QString path = canonical(program.folder()) + QStringLiteral("/test.txt");
+        EXPECT_EQ(program.reports(),
+                  QStringList{programsText(path, 0, QStringLiteral("не найден файл теста"), 0,
+                                           QStringLiteral("Программа ищет test.txt в той папке, "
+                                                          "в которой её запустили: запустите её "
+                                                          "в папке теста."))});
         const check::Report report = check::checkFolder(program.folder().path());
-        EXPECT_EQ(report.status, 1) << c.name;
-        EXPECT_TRUE(report.out.isEmpty()) << c.name;
-        const QString where = c.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(c.line) : path;
-        EXPECT_EQ(report.err, QStringList{where + QStringLiteral(": ошибка: ") + c.fault})
-            << c.name;
+        EXPECT_EQ(report.status, 1);
+        EXPECT_EQ(report.err, QStringList{path + QStringLiteral(": ошибка: не найден файл теста")});
+    }
+    {
+        RunningTest program([](const TestFolder& f) {
+            f.write("TEST.TXT", testsupport::testFileBytes(QStringLiteral("Тест\n.\n.\n")));
+        });
+        ASSERT_FALSE(program.started());
+        const QString path = canonical(program.folder()) + QStringLiteral("/TEST.TXT");
+        const QString fault = QStringLiteral("после таблицы уровней нет ни одного вопроса");
+        EXPECT_EQ(program.reports(), QStringList{programsText(path, 3, fault, 0, {})});
+        EXPECT_EQ(check::checkFolder(program.folder().path()).err,
+                  checkersLines(path, 3, fault, 0, {}));
     }
 }
 

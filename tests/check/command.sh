@@ -36,8 +36,52 @@ mkdir "$work/faulty"
 printf 'Тест\r\n.\r\n' >"$work/faulty/test.txt"
 [[ $(run "$work/faulty") == 1 ]] || fail "faulty: status"
 [[ ! -s $work/out ]] || fail "faulty: a summary too: $(cat "$work/out")"
-expected="$work/faulty/test.txt:3: ошибка: файл кончился, а ожидалось: текст уровня или строка «.», которая завершает таблицу уровней"
+expected="$work/faulty/test.txt:2: ошибка: файл кончился в таблице уровней: нет ни строки «.», которая её завершает, ни вопросов
+$work/faulty/test.txt:2: примечание: в заголовке теста две строки «.»: одна завершает описание, другая — таблицу уровней, даже пустую"
 [[ $(cat "$work/err") == "$expected" ]] || fail "faulty: $(cat "$work/err")"
+
+# The command line: the help as written, line by line; an unknown option named as one, with
+# the synopsis and where the help is; a folder whose name begins with "-" after "--".
+[[ $(run --help) == 0 && ! -s $work/err ]] || fail "--help: status or stderr: $(cat "$work/err")"
+expected_help=$(cat <<'HELP'
+Использование: mctest-check [ПАПКА]
+       mctest-check --preview ФАЙЛ.pdf [ПАПКА]
+       mctest-check --help | --version
+Проверяет test.txt в ПАПКЕ (по умолчанию в текущей) так, как его прочтёт программа
+тестирования. Если программа откажется открыть тест, печатает ошибку в виде
+«ФАЙЛ:СТРОКА: ошибка: …» (и, где ясна причина, «ФАЙЛ:СТРОКА: примечание: …») и
+завершается с кодом 1. Иначе печатает предупреждения о том, что программа пропустит
+без ошибки, но учителю стоит знать, в виде «ФАЙЛ:СТРОКА: предупреждение: …», затем
+сводку, и завершается с кодом 0.
+  --preview ФАЙЛ.pdf  ещё и записать пробный лист: каждый экран теста таким, каким
+                      его увидит ученик, с ключом ответов и таблицей уровней. Имя
+                      должно кончаться на .pdf; заменяется только файл PDF, и в
+                      папку теста ничего не пишется, если ФАЙЛ не назван в ней.
+  -h, --help          эта справка
+  --version           версия программы
+Код 2 — ошибка в командной строке.
+HELP
+)
+[[ $(cat "$work/out") == "$expected_help" ]] || fail "--help: $(cat -v "$work/out")"
+[[ $(run --version) == 0 && $(cat "$work/out") == "mctest-check $version" ]] ||
+    fail "--version: $(cat "$work/out")"
+for args in "--foo" "-x $work/demo" "$work/demo --foo"; do
+    # shellcheck disable=SC2086
+    [[ $(run $args) == 2 && ! -s $work/out ]] || fail "$args: status or stdout"
+    bad=${args##* }
+    [[ $bad == "$work/demo" ]] && bad=${args%% *}
+    expected="mctest-check: неизвестный параметр $bad
+Использование: mctest-check [ПАПКА]
+       mctest-check --preview ФАЙЛ.pdf [ПАПКА]
+       mctest-check --help | --version
+Подробнее: mctest-check --help"
+    [[ $(cat "$work/err") == "$expected" ]] || fail "$args: $(cat "$work/err")"
+done
+cp -r "$work/demo" "$work/-demo"
+[[ $(cd "$work" && run -- -demo) == 0 ]] || fail "-- -demo: $(cat "$work/err")"
+[[ $(run "$work/nowhere") == 2 ]] || fail "no such folder: status"
+[[ $(head -n1 "$work/err") == "mctest-check: нет такой папки: $work/nowhere" ]] ||
+    fail "no such folder: $(cat "$work/err")"
 
 # A folder without test.txt.
 mkdir "$work/empty"

@@ -145,7 +145,7 @@ mkdir "$work/faulty"
 printf 'Тест\r\n.\r\n' >"$work/faulty/test.txt"
 out_before=$(snapshot "$work/out")
 [[ $(run --preview "$work/out/faulty.pdf" "$work/faulty") == 1 ]] || fail "faulty: status"
-grep -qx "$work/faulty/test.txt:3: ошибка: .*" "$work/stderr" || fail "faulty: $(cat "$work/stderr")"
+grep -qx "$work/faulty/test.txt:2: ошибка: .*" "$work/stderr" || fail "faulty: $(cat "$work/stderr")"
 [[ $(snapshot "$work/out") == "$out_before" ]] || fail "faulty: out/ changed: $(ls -A "$work/out")"
 [[ $(ls -A "$work/faulty") == test.txt ]] || fail "faulty: its folder holds $(ls -A "$work/faulty")"
 

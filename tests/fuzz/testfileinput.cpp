@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -30,10 +31,11 @@ void writeFile(const QString& path, QByteArrayView bytes) {
         throw std::runtime_error("cannot write the input file");
 }
 
-// Lines as the line source counts them: CR LF, a lone CR and a lone LF each end one.
+// Lines as the line source counts them: CR LF, a lone CR and a lone LF each end one, and a
+// UTF-8 byte order mark is none of the text.
 int lineCount(QByteArrayView bytes) {
     int lines = 0;
-    qsizetype i = 0;
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype size = bytes.size();
     while (i < size) {
         while (i < size && bytes[i] != '\n' && bytes[i] != '\r')
@@ -50,6 +52,9 @@ struct Read {
     std::optional<platform::Failure> failure;
     // A block the grammar should never have given.
     QString fault;
+    // The line of a fault that only the start-up's whole-file check raises: no question at
+    // all, or a question whose answers all lack text, which the run would show and stick at.
+    int checkOnlyLine = 0;
 };
 
 // The program's own sequence: Initialize's info and getLevel, then voprosToScr for each Ok
@@ -62,10 +67,19 @@ Read readAsTheRun(testfile::LineSource& lines) {
         testfile::title(lines);
         testfile::description(lines);
         testfile::levels(lines, levelText, levelMin);
+        if (testfile::testEnds(lines)) {
+            read.checkOnlyLine = lines.lineNumber();
+            return read;
+        }
         std::int16_t questionNo = 0;
         do {
             questionNo = testfile::nextQuestionNo(questionNo, lines);
             const testfile::QuestionBlock block = testfile::questionBlock(lines);
+            if (std::all_of(block.answers.begin(), block.answers.end(),
+                            [](const testfile::Answer& a) { return a.text.isEmpty(); })) {
+                read.checkOnlyLine = block.firstLine;
+                return read;
+            }
             if (block.answers.empty() || block.answers.size() > testfile::maxAnswers)
                 read.fault = QStringLiteral("question %1 has %2 answers")
                                  .arg(questionNo)
@@ -107,10 +121,11 @@ QString testFile(QByteArrayView bytes) {
     }
 
     if (checkFailure) {
-        // A regular file that opened is never at fault as a whole: the report names a line,
-        // one of the file's or the one past its end.
+        // A regular file that opened is at fault as a whole only when it has no line at all;
+        // else the report names one of its lines, never one past its end.
         const int line = checkFailure->line();
-        if (line < 1 || line > lineCount(bytes) + 1)
+        const int fileLines = lineCount(bytes);
+        if (fileLines == 0 ? line != 0 : line < 1 || line > fileLines)
             return QStringLiteral("the check failed outside the file's lines: ") +
                    describe(*checkFailure);
         if (checkFailure->reason().isEmpty() || checkFailure->path() != path)
@@ -124,6 +139,11 @@ QString testFile(QByteArrayView bytes) {
         const Read read = readAsTheRun(fresh);
         if (!read.fault.isEmpty())
             return read.fault;
+        if (read.checkOnlyLine != 0 && !read.failure)
+            return read.checkOnlyLine == line
+                       ? QString()
+                       : QStringLiteral("the check failed at ") + describe(*checkFailure) +
+                             QStringLiteral(", the run stops at line %1").arg(read.checkOnlyLine);
         if (!read.failure || read.failure->line() != line ||
             read.failure->reason() != checkFailure->reason())
             return QStringLiteral("the check and the run disagree: check at ") +

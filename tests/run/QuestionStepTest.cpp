@@ -291,7 +291,9 @@ TEST(QuestionStep, AFolderNamedOutsideUtf8HoldsTheTestAndItsPicture) {
     RunningTest run([&](const TestFolder& folder) { enterNew(folder); });
     EXPECT_FALSE(run.started());
     ASSERT_EQ(run.reports().size(), 1);
-    EXPECT_TRUE(run.reports()[0].endsWith(QStringLiteral("/\\xF2\\xE5\\xF1\\xF2/test.txt")))
+    EXPECT_TRUE(run.reports()[0]
+                    .section(QLatin1Char('\n'), 0, 0)
+                    .endsWith(QStringLiteral("/\\xF2\\xE5\\xF1\\xF2/test.txt")))
         << run.reports()[0].toStdString();
     std::filesystem::remove_all(inside);
 }

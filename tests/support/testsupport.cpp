@@ -79,9 +79,9 @@ QString referenceCp1251(const QByteArray& bytes) { return fromWindows1251(bytes)
 
 std::string describe(QColor color) { return color.name().toStdString(); }
 
-QByteArray testFileBytes(const QString& text, Encoding encoding) {
+QByteArray testFileBytes(const QString& text, Encoding encoding, const QString& lineEnd) {
     QString crlf = text;
-    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    crlf.replace(QLatin1Char('\n'), lineEnd);
     if (encoding == Encoding::Utf8)
         return crlf.toUtf8();
     return toWindows1251(crlf);

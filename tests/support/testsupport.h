@@ -35,9 +35,10 @@ inline const QColor pictureBlue(40, 90, 200);
 bool near(QColor a, QColor b);
 std::string describe(QColor color);
 
-// Lines joined with CR LF and encoded as Windows-1251 (the default) or UTF-8.
+// Lines joined with CR LF (or lineEnd) and encoded as Windows-1251 (the default) or UTF-8.
 enum class Encoding { Cp1251, Utf8 };
-QByteArray testFileBytes(const QString& text, Encoding encoding = Encoding::Cp1251);
+QByteArray testFileBytes(const QString& text, Encoding encoding = Encoding::Cp1251,
+                         const QString& lineEnd = QStringLiteral("\r\n"));
 // bytes as Windows-1251, by a decoder other than the program's: Qt's (ICU's), or on Windows,
 // where Qt has no ICU, Windows' own.
 QString referenceCp1251(const QByteArray& bytes);

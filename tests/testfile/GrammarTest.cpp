@@ -14,67 +14,7 @@ namespace {
 const QString header = QStringLiteral("Тест\n.\n.\n");
 const QString block = QStringLiteral("Вопрос\n.\nДа\n,1\nНет\n.0\n");
 
-std::optional<platform::Failure> failureOf(const QString& text) {
-    TestFolder folder;
-    const QString path = folder.writeTest(text);
-    try {
-        testfile::checkWholeFile(path);
-    } catch (const platform::Failure& failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-TEST(Grammar, EachFaultIsReportedAtItsLineWithWhatWasExpected) {
-    const struct {
-        const char* name;
-        QString text;
-        int line;
-        QString expected;
-    } cases[] = {
-        {"empty file", QString(), 1, QStringLiteral("названием теста")},
-        {"title only", QStringLiteral("Тест\n"), 2, QStringLiteral("описания")},
-        {"description never ends", QStringLiteral("Тест\nописание\n"), 3,
-         QStringLiteral("строка «.», которая его завершает")},
-        {"level table never ends", QStringLiteral("Тест\n.\nОтлично\n5\n"), 5,
-         QStringLiteral("таблицу уровней")},
-        {"level without minimum", QStringLiteral("Тест\n.\nОтлично\n"), 4,
-         QStringLiteral("минимальным баллом")},
-        {"minimum not a number", QStringLiteral("Тест\n.\nОтлично\nпять\n.\n") + block, 4,
-         QStringLiteral("«пять»")},
-        {"minimum out of range", QStringLiteral("Тест\n.\nОтлично\n40000\n.\n") + block, 4,
-         QStringLiteral("от -32768 до 32767")},
-        {"minimum one past the largest", QStringLiteral("Тест\n.\nОтлично\n32768\n.\n") + block, 4,
-         QStringLiteral("от -32768 до 32767")},
-        {"minimum one below the smallest", QStringLiteral("Тест\n.\nОтлично\n-32769\n.\n") + block,
-         4, QStringLiteral("от -32768 до 32767")},
-        {"fifth level", QStringLiteral("Тест\n.\na\n4\nb\n3\nc\n2\nd\n1\ne\n0\n.\n") + block, 11,
-         QStringLiteral("пятый уровень")},
-        {"no question block", header, 4, QStringLiteral("текст вопроса")},
-        {"block cut short", header + QStringLiteral("Вопрос\n.\nДа\n"), 7,
-         QStringLiteral("текст ответа")},
-        {"points not a digit", header + QStringLiteral("Вопрос\n.\nДа\n,x\nНет\n.0\n"), 7,
-         QStringLiteral("цифра от 0 до 9")},
-        {"points missing", header + QStringLiteral("Вопрос\n.\nДа\n.\n"), 7,
-         QStringLiteral("цифра от 0 до 9")},
-        {"fifth answer", header + QStringLiteral("Вопрос\n.\na\n,1\nb\n,1\nc\n,1\nd\n,1\ne\n.1\n"),
-         15, QStringLiteral("пятый ответ")},
-        {"a fault in a later block", header + block + block + QStringLiteral("В\n\\p.png\nx\n,z\n"),
-         19, QStringLiteral("цифра от 0 до 9")},
-        {"a line after the last block", header + block + QStringLiteral("лишнее\n"), 11,
-         QStringLiteral("текст вопроса")},
-    };
-    for (const auto& c : cases) {
-        const auto failure = failureOf(c.text);
-        ASSERT_TRUE(failure) << c.name;
-        EXPECT_EQ(failure->line(), c.line) << c.name;
-        EXPECT_TRUE(failure->reason().contains(c.expected))
-            << c.name << ": " << failure->message().toStdString();
-        EXPECT_TRUE(failure->message().contains(QStringLiteral("test.txt"))) << c.name;
-    }
-}
 
 TEST(Grammar, SoundFilesPassTheWholeFileCheck) {
     const struct {

@@ -56,9 +56,9 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
         QString line;
         QString says;
     } cases[] = {
-        {"empty", QByteArray(), QStringLiteral("строка 1"), QStringLiteral("названием теста")},
-        {"only a title", QByteArray("Test\r\n"), QStringLiteral("строка 2"),
-         QStringLiteral("описания")},
+        {"empty", QByteArray(), QStringLiteral("test.txt"), QStringLiteral("файл теста пуст")},
+        {"only a title", QByteArray("Test\r\n"), QStringLiteral("строка 1"),
+         QStringLiteral("описание теста так и не завершено")},
         {"a 10 MB single line", huge, QStringLiteral("строка 1"),
          QStringLiteral("название теста длиннее 100000 знаков")},
         // Texts past 100 000 characters, at the line that passes the bound.
@@ -66,9 +66,11 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
          "T\r\n" + QByteArray(50000, 'x') + "\r\n" + QByteArray(49990, 'x') + "\r\n" +
              QByteArray(20, 'x') + "\r\n.\r\n",
          QStringLiteral("строка 4"), QStringLiteral("описание теста длиннее 100000 знаков")},
-        {"a level text one character too long", "T\r\n.\r\n" + QByteArray(100001, 'x') + "\r\n0\r\n.\r\n",
-         QStringLiteral("строка 3"), QStringLiteral("текст уровня длиннее 100000 знаков")},
-        {"a question of 40 MB", "T\r\n.\r\n.\r\n" + QByteArray(4 * tenMegabytes, 'x') + "\r\n.\r\nA\r\n.1\r\n",
+        {"a level text one character too long",
+         "T\r\n.\r\n" + QByteArray(100001, 'x') + "\r\n0\r\n.\r\n", QStringLiteral("строка 3"),
+         QStringLiteral("текст уровня длиннее 100000 знаков")},
+        {"a question of 40 MB",
+         "T\r\n.\r\n.\r\n" + QByteArray(4 * tenMegabytes, 'x') + "\r\n.\r\nA\r\n.1\r\n",
          QStringLiteral("строка 4"), QStringLiteral("текст вопроса длиннее 100000 знаков")},
         {"an answer one character too long over two lines",
          "T\r\n.\r\n.\r\nQ\r\n.\r\n" + QByteArray(60000, 'x') + "\r\n" + QByteArray(40000, 'x') +
@@ -77,9 +79,9 @@ TEST(HostileFiles, FaultyContentIsReportedAtItsLineBeforeTheTestBegins) {
         {"a 10 MB line where a number belongs", "T\r\n.\r\nLevel\r\n" + huge + "\r\n.\r\n",
          QStringLiteral("строка 4"), QStringLiteral("минимальный балл")},
         {"a 10 MB line where points belong", "T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n," + huge + "\r\n",
-         QStringLiteral("строка 7"), QStringLiteral("цифра от 0 до 9")},
+         QStringLiteral("строка 7"), QStringLiteral("нет цифры от 0 до 9")},
         {"nul bytes where points belong", bytes("T\r\n.\r\n.\r\nQ\r\n.\r\nA\r\n,\0\r\n"),
-         QStringLiteral("строка 7"), QStringLiteral("цифра от 0 до 9")},
+         QStringLiteral("строка 7"), QStringLiteral("нет цифры от 0 до 9")},
     };
     for (const auto& c : cases) {
         RunningTest run([&](const TestFolder& folder) { folder.write("test.txt", c.bytes); });

@@ -114,7 +114,7 @@ TEST(LineSource, LinesLongerThanTheBufferAndLineEndsAtItsEdgeStayWhole) {
     }
 }
 
-TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
+TEST(LineSource, ReadingAtTheEndFailsAtTheLastLineWithTheGivenText) {
     TestFolder folder;
     // A folder's name is quoted as it stands, placeholders and all.
     const QString path = folder.write("50%1 и %2/test.txt", "one\r\ntwo\r\n");
@@ -126,14 +126,15 @@ TEST(LineSource, ReadingAtTheEndFailsNamingTheFileLineAndWhatWasExpected) {
     EXPECT_EQ(lines.lineNumber(), 2);
     EXPECT_TRUE(lines.atEnd());
     try {
-        lines.readLine(QStringLiteral("строка «.»"));
+        lines.readLine(QStringLiteral("нет строки «.»"));
         FAIL() << "a read at the end must fail";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.line(), 3);
+        // At the last line, which an editor can jump to, not at one past the end.
+        EXPECT_EQ(failure.line(), 2);
         EXPECT_EQ(failure.path(), path);
-        EXPECT_TRUE(failure.message().contains(QDir::toNativeSeparators(path)));
-        EXPECT_TRUE(failure.message().contains(QStringLiteral("строка 3")));
-        EXPECT_TRUE(failure.message().contains(QStringLiteral("строка «.»")));
+        EXPECT_EQ(failure.message(), QStringLiteral("Ошибка в файле теста %1, строка 2: нет "
+                                                    "строки «.»")
+                                         .arg(QDir::toNativeSeparators(path)));
     }
     EXPECT_EQ(curLine, QStringLiteral("two"));
 }

@@ -115,7 +115,7 @@ fault)
     cd "$WORK/fault"
     win_start "$exe"
     win_wait_window 'Программа тестирования'
-    expected='строка 5: минимальный балл уровня должен быть целым числом'
+    expected='строка 5: здесь должен стоять минимальный балл уровня «Хорошо», число, например 18, а стоит «много»'
     grep -q "$expected" "$WORK/stderr" || win_fail "stderr does not name line 5"
     win_shot "$WORK/box.png"
     # Its OK, at the bottom right: with no window manager the box may not have the keyboard.
