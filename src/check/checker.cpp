@@ -36,6 +36,8 @@ QString levelName(const testfile::Summary& header, int level) {
 // program's own loader; nothing when the picture loads.
 std::optional<QString> pictureFault(const QString& path) {
     const QString shown = platform::shownPath(path);
+    const QString resave = QStringLiteral("откройте её в графическом редакторе и сохраните "
+                                          "заново, в PNG или JPEG");
     {
         QFile file;
         using platform::OpenError;
@@ -43,13 +45,19 @@ std::optional<QString> pictureFault(const QString& path) {
         case OpenError::None:
             break;
         case OpenError::Missing:
-            return QStringLiteral("не найдена (искали %1)").arg(shown);
+            return QStringLiteral("не найдена (искали %1); проверьте имя в строке картинки: "
+                                  "путь к файлу пишут от папки теста")
+                .arg(shown);
         case OpenError::Directory:
-            return QStringLiteral("не загружается: на её месте папка (%1)").arg(shown);
+            return QStringLiteral("не загружается: на её месте папка (%1); назовите в строке "
+                                  "картинки сам файл")
+                .arg(shown);
         case OpenError::NotRegular:
             return QStringLiteral("не загружается: это не обычный файл (%1)").arg(shown);
         case OpenError::NoPermission:
-            return QStringLiteral("не загружается: нет прав на чтение файла (%1)").arg(shown);
+            return QStringLiteral("не загружается: нет прав на чтение файла (%1); разрешите "
+                                  "его чтение всем")
+                .arg(shown);
         case OpenError::Other:
             return QStringLiteral("не загружается: файл не открывается (%1)").arg(shown);
         }
@@ -57,12 +65,12 @@ std::optional<QString> pictureFault(const QString& path) {
     QString reason;
     const auto header = picture::readPictureHeader(path, &reason);
     if (!header)
-        return QStringLiteral("не загружается: %1 (%2)").arg(reason, shown);
+        return QStringLiteral("не загружается: %1 (%2); %3").arg(reason, shown, resave);
     // A file cut short can have a sound header; its pixels tell.
     QSize small = header->ownSize.scaled(64, 64, Qt::KeepAspectRatio);
     small = small.expandedTo(QSize(1, 1));
     if (picture::decodePicture(*header, small).isNull())
-        return QStringLiteral("не загружается: картинка повреждена (%1)").arg(shown);
+        return QStringLiteral("не загружается: картинка повреждена (%1); %2").arg(shown, resave);
     return std::nullopt;
 }
 
@@ -124,14 +132,21 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
     const QString question = QStringLiteral("вопрос %1").arg(q.number);
     if (runsUnderButtons(form, form.Label1)) {
         messages.add(q.firstLine, question + QStringLiteral(" не помещается в окне: текст "
-                                                            "вопроса заходит под кнопки"));
+                                                            "вопроса заходит под кнопки; "
+                                                            "сократите его"));
     } else {
         for (int i = 1; i <= testfile::maxAnswers; ++i) {
             const forms::OptionButton& option = form.Option(i);
             if (option.visible() && runsUnderButtons(form, option)) {
-                messages.add(q.firstLine, question + QStringLiteral(" не помещается в окне: "
-                                                                    "ответ %1 заходит под кнопки")
-                                                         .arg(i));
+                messages.add(
+                    q.answers[i - 1].firstLine,
+                    question + QStringLiteral(" не помещается в окне: ответ %1 "
+                                              "заходит под кнопки; сократите текст "
+                                              "вопроса%2")
+                                   .arg(QString::number(i), form.Image1.tag() == Form1::pictureShown
+                                                                ? QStringLiteral(", уменьшите "
+                                                                                 "картинку")
+                                                                : QString()));
                 break;
             }
         }
@@ -181,7 +196,8 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
         messages.add(q.pictureLine, picture + *fault);
     else
         messages.add(q.pictureLine, picture + QStringLiteral("не поместится: над ответами не "
-                                                             "осталось места, %1 покажут без неё")
+                                                             "осталось места, %1 покажут без "
+                                                             "неё; сократите текст вопроса")
                                                   .arg(question));
 }
 
@@ -305,7 +321,7 @@ void textWarnings(const Question& q, const std::vector<QString>& lines, MessageL
 void introWarnings(Form1& form, MessageList& messages) {
     if (runsUnderButtons(form, form.Label1))
         messages.add(2, QStringLiteral("описание теста не помещается в окне: его конец заходит "
-                                       "под кнопки, и ученик его не прочтёт"));
+                                       "под кнопки, и ученик его не прочтёт; сократите его"));
 }
 
 // A file the program reads as Windows-1251 that was saved in another Cyrillic code page.
@@ -509,13 +525,15 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
             if (byLevel[level].empty())
                 warnings.add(lines.text[level - 1],
                              QStringLiteral("%1 не получит никто: его не даёт ни одна возможная "
-                                            "сумма (возможны %2)")
+                                            "сумма (возможны %2); измените его минимум или баллы "
+                                            "ответов")
                                  .arg(levelName(header, level), rangesText(all, shownRanges)));
     for (int level = listed + 1; level <= testfile::maxLevels; ++level)
         if (!byLevel[level].empty())
             warnings.add(lines.end,
                          QStringLiteral("при %1 %2 итог покажет уровень %3, а его нет в таблице: "
-                                        "вместо оценки будет пустая строка")
+                                        "вместо оценки будет пустая строка; добавьте в таблицу "
+                                        "уровни до %3-го или снизьте минимум последнего из них")
                              .arg(byLevel[level].size() == 1 ? QStringLiteral("сумме")
                                                              : QStringLiteral("суммах"),
                                   rangesText(byLevel[level], shownRanges), QString::number(level)));
@@ -528,8 +546,10 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
             warnings.add(
                 minimumLine(testfile::maxLevels),
                 QStringLiteral("%1 получат и суммы меньше его минимума (%2): минимум "
-                               "последнего уровня не проверяется")
-                    .arg(levelName(header, testfile::maxLevels), rangesText(below, shownRanges)));
+                               "последнего уровня не проверяется; поставьте ему минимум %3, "
+                               "чтобы таблица говорила то, что покажет программа")
+                    .arg(levelName(header, testfile::maxLevels), rangesText(below, shownRanges),
+                         QString::number(below.front())));
     }
 
     const auto lineOf = [&questionLines](std::size_t q) {
@@ -540,13 +560,15 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
     if (totals.lowestPassesAt)
         warnings.add(lineOf(*totals.lowestPassesAt),
                      QStringLiteral("даже наименьшая сумма, %1, больше 32767: на вопросе %2 %3 у "
-                                    "любого ученика, итога не увидит никто")
+                                    "любого ученика, и итога не увидит никто; уменьшите баллы "
+                                    "или число вопросов")
                          .arg(QString::number(totals.lowest),
                               QString::number(*totals.lowestPassesAt + 1), stop));
     else if (totals.highestPassesAt)
         warnings.add(lineOf(*totals.highestPassesAt),
                      QStringLiteral("наибольшая сумма, %1, больше 32767: у того, чья сумма "
-                                    "станет больше, на вопросе %2 или позже %3")
+                                    "станет больше, на вопросе %2 или позже %3; уменьшите баллы "
+                                    "или число вопросов")
                          .arg(QString::number(totals.highest),
                               QString::number(*totals.highestPassesAt + 1), stop));
     return list;

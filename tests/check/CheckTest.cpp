@@ -119,11 +119,15 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header + QStringLiteral("А\n\\p.jpg\nД\n.1\nБ\n\\p.svgz\nД\n.1\n"
                                                  "В\n\\fifo.svg\nД\n.1\n"));
          },
-         {QStringLiteral("%FILE%7: предупреждение: картинка «\\p.jpg» не загружается: картинка "
-                         "JPEG 16000×16000 в несколько проходов слишком велика: её декодер "
-                         "занял бы 1465 МиБ (%DIR%/p.jpg)"),
-          QStringLiteral("%FILE%11: предупреждение: картинка «\\p.svgz» не загружается: текст "
-                         "картинки SVG длиннее 8192 КиБ (%DIR%/p.svgz)")},
+         {QStringLiteral(
+              "%FILE%7: предупреждение: картинка «\\p.jpg» не загружается: картинка "
+              "JPEG 16000×16000 в несколько проходов слишком велика: её декодер "
+              "занял бы 1465 МиБ (%DIR%/p.jpg)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG"),
+          QStringLiteral(
+              "%FILE%11: предупреждение: картинка «\\p.svgz» не загружается: текст "
+              "картинки SVG длиннее 8192 КиБ (%DIR%/p.svgz)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG")},
          {QStringLiteral("Вопросов: 3"), QStringLiteral("Предупреждений: 2")}},
         {"a missing picture, with its line and the path it was looked for under",
          [](const TestFolder& f) {
@@ -131,7 +135,8 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                          QStringLiteral("Первый\n.\nДа\n.1\nВторой\n\\pics\\Нет.PNG\nДа\n.1\n"));
          },
          {QStringLiteral("%FILE%11: предупреждение: картинка «\\pics\\Нет.PNG» не найдена "
-                         "(искали %DIR%/pics/Нет.PNG)")},
+                         "(искали %DIR%/pics/Нет.PNG); проверьте имя в строке картинки: путь к "
+                         "файлу пишут от папки теста")},
          {QStringLiteral("Вопросов: 2"), QStringLiteral("Предупреждений: 1")}},
         {"pictures that are there but cannot be loaded",
          [](const TestFolder& f) {
@@ -147,16 +152,24 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                                                  "В\n\\cut.png\nД\n.1\nГ\n\\cut.bmp\nД\n.1\n"
                                                  "Е\n\\empty.gif\nД\n.1\n"));
          },
-         {QStringLiteral("%FILE%7: предупреждение: картинка «\\text.png» не загружается: файл не "
-                         "картинка или её формат не поддерживается (%DIR%/text.png)"),
+         {QStringLiteral(
+              "%FILE%7: предупреждение: картинка «\\text.png» не загружается: файл не "
+              "картинка или её формат не поддерживается (%DIR%/text.png)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG"),
           QStringLiteral("%FILE%11: предупреждение: картинка «\\folder.gif» не загружается: на "
-                         "её месте папка (%DIR%/folder.gif)"),
-          QStringLiteral("%FILE%15: предупреждение: картинка «\\cut.png» не загружается: "
-                         "картинка повреждена (%DIR%/cut.png)"),
-          QStringLiteral("%FILE%19: предупреждение: картинка «\\cut.bmp» не загружается: "
-                         "заголовок файла BMP повреждён или обрезан (%DIR%/cut.bmp)"),
-          QStringLiteral("%FILE%23: предупреждение: картинка «\\empty.gif» не загружается: у "
-                         "картинки нулевой размер (%DIR%/empty.gif)")},
+                         "её месте папка (%DIR%/folder.gif); назовите в строке картинки сам файл"),
+          QStringLiteral(
+              "%FILE%15: предупреждение: картинка «\\cut.png» не загружается: "
+              "картинка повреждена (%DIR%/cut.png)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG"),
+          QStringLiteral(
+              "%FILE%19: предупреждение: картинка «\\cut.bmp» не загружается: "
+              "заголовок файла BMP повреждён или обрезан (%DIR%/cut.bmp)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG"),
+          QStringLiteral(
+              "%FILE%23: предупреждение: картинка «\\empty.gif» не загружается: у "
+              "картинки нулевой размер (%DIR%/empty.gif)"
+              "; откройте её в графическом редакторе и сохраните заново, в PNG или JPEG")},
          {}},
         {"levels out of order, which leaves one of them to no one; a «%» in a text stays",
          [](const TestFolder& f) {
@@ -166,7 +179,8 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          // In line order, though found the other way round.
          {QStringLiteral(
               "%FILE%5: предупреждение: уровень 2 «Отлично» (от 9) не получит никто: его не "
-              "даёт ни одна возможная сумма (возможны 0, 5, 9)"),
+              "даёт ни одна возможная сумма (возможны 0, 5, 9); измените его минимум или баллы "
+              "ответов"),
           QStringLiteral("%FILE%6: предупреждение: уровни перечислены не от наибольшего минимума к "
                          "наименьшему: уровень 2 «Отлично» (от 9) стоит после уровня с меньшим "
                          "минимумом, уровень 1 «Хорошо %3» (от 5), а итог даёт первый из "
@@ -180,7 +194,8 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          },
          {QStringLiteral(
              "%FILE%5: предупреждение: уровень 2 «Хорошо» (от 7) не получит никто: его не "
-             "даёт ни одна возможная сумма (возможны 0, 5, 10)")},
+             "даёт ни одна возможная сумма (возможны 0, 5, 10); измените его минимум или баллы "
+             "ответов")},
          {QStringLiteral("Наибольшая сумма: 10"), QStringLiteral("Наименьшая сумма: 0")}},
         {"low totals that fall to a level the table does not list",
          [](const TestFolder& f) {
@@ -189,7 +204,8 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          },
          {QStringLiteral(
              "%FILE%7: предупреждение: при суммах 0, 3 итог покажет уровень 3, а его нет в "
-             "таблице: вместо оценки будет пустая строка")},
+             "таблице: вместо оценки будет пустая строка; добавьте в таблицу уровни до "
+             "3-го или снизьте минимум последнего из них")},
          {}},
         {"the last level given to totals below its own minimum",
          [](const TestFolder& f) {
@@ -199,7 +215,8 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
          },
          {QStringLiteral(
              "%FILE%10: предупреждение: уровень 4 «г» (от 2) получат и суммы меньше его "
-             "минимума (0–1): минимум последнего уровня не проверяется")},
+             "минимума (0–1): минимум последнего уровня не проверяется; поставьте ему "
+             "минимум 0, чтобы таблица говорила то, что покажет программа")},
          {}},
         {"answers without text are not shown, so their points are out of reach",
          [](const TestFolder& f) {
@@ -255,11 +272,12 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                          QStringLiteral("\n\\p.png\n") + answers);
          },
          {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
-                         "заходит под кнопки"),
-          QStringLiteral("%FILE%10: предупреждение: вопрос 2 не помещается в окне: ответ 4 "
-                         "заходит под кнопки"),
+                         "заходит под кнопки; сократите его"),
           QStringLiteral("%FILE%11: предупреждение: картинка «\\p.png» не поместится: над "
-                         "ответами не осталось места, вопрос 2 покажут без неё")},
+                         "ответами не осталось места, вопрос 2 покажут без неё; сократите текст "
+                         "вопроса"),
+          QStringLiteral("%FILE%18: предупреждение: вопрос 2 не помещается в окне: ответ 4 "
+                         "заходит под кнопки; сократите текст вопроса")},
          {}},
         {"a text so long that the picture's room leaves the program's range",
          [](const TestFolder& f) {
@@ -267,16 +285,18 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.writeTest(header + words(16000) + QStringLiteral("\n\\p.png\nДа\n.1\n"));
          },
          {QStringLiteral("%FILE%6: предупреждение: вопрос 1 не помещается в окне: текст вопроса "
-                         "заходит под кнопки"),
+                         "заходит под кнопки; сократите его"),
           QStringLiteral("%FILE%7: предупреждение: картинка «\\p.png» не поместится: над "
-                         "ответами не осталось места, вопрос 1 покажут без неё")},
+                         "ответами не осталось места, вопрос 1 покажут без неё; сократите текст "
+                         "вопроса")},
          {}},
         {"equal minima are in order, though the second of them is out of reach",
          [](const TestFolder& f) {
              f.writeTest(QStringLiteral("Тест\n.\nА\n5\nБ\n5\nВ\n0\n.\nВ\n.\nНет\n,0\nДа\n.5\n"));
          },
          {QStringLiteral("%FILE%5: предупреждение: уровень 2 «Б» (от 5) не получит никто: его не "
-                         "даёт ни одна возможная сумма (возможны 0, 5)")},
+                         "даёт ни одна возможная сумма (возможны 0, 5); измените его минимум или "
+                         "баллы ответов")},
          {}},
         {"a description that runs under the buttons",
          [](const TestFolder& f) {
@@ -284,7 +304,7 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
                          QStringLiteral("\n.\nВсе\n0\n.\nВ\n.\nДа\n.1\n"));
          },
          {QStringLiteral("%FILE%2: предупреждение: описание теста не помещается в окне: его "
-                         "конец заходит под кнопки, и ученик его не прочтёт")},
+                         "конец заходит под кнопки, и ученик его не прочтёт; сократите его")},
          {}},
         {"picture names with a space or a dot where Windows drops them; «..» is a folder",
          [](const TestFolder& f) {
@@ -807,7 +827,7 @@ TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
                           QStringLiteral("наибольшая сумма, 32768, больше 32767: у того, "
                                          "чья сумма станет больше, на вопросе 3641 или "
                                          "позже ") +
-                          stop});
+                          stop + QStringLiteral("; уменьшите баллы или число вопросов")});
 
     // Every total passes 32767: every student meets the stop, and no list of totals is empty.
     const std::vector<std::vector<std::int16_t>> all(4000, {9});
@@ -818,7 +838,9 @@ TEST(Check, TotalsAreExactAndBoundedByTheProgramsRange) {
               QStringList{at3641 +
                           QStringLiteral("даже наименьшая сумма, 36000, больше 32767: на "
                                          "вопросе 3641 ") +
-                          stop + QStringLiteral(" у любого ученика, итога не увидит никто")});
+                          stop +
+                          QStringLiteral(" у любого ученика, и итога не увидит никто; уменьшите "
+                                         "баллы или число вопросов")});
 }
 
 // Every control character but the tab is shown; printable text, Cyrillic and the no-break
