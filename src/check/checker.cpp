@@ -532,11 +532,13 @@ QList<Message> levelWarnings(const testfile::Summary& header, const Totals& tota
         if (!byLevel[level].empty())
             warnings.add(lines.end,
                          QStringLiteral("при %1 %2 итог покажет уровень %3, а его нет в таблице: "
-                                        "вместо оценки будет пустая строка; добавьте в таблицу "
-                                        "уровни до %3-го или снизьте минимум последнего из них")
+                                        "вместо оценки будет пустая строка; %4")
                              .arg(byLevel[level].size() == 1 ? QStringLiteral("сумме")
                                                              : QStringLiteral("суммах"),
-                                  rangesText(byLevel[level], shownRanges), QString::number(level)));
+                                  rangesText(byLevel[level], shownRanges), QString::number(level),
+                                  listed == 0 ? QStringLiteral("добавьте в таблицу уровни")
+                                              : QStringLiteral("добавьте в конец таблицы уровень "
+                                                               "для этих сумм")));
     if (listed == testfile::maxLevels) {
         std::vector<int> below;
         for (const int total : byLevel[testfile::maxLevels])
