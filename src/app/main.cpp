@@ -20,8 +20,8 @@ constexpr const char* help =
     "Других параметров нет; программа ничего не записывает.\n"
     "  -h, --help  эта справка\n"
     "  --version   версия программы\n"
-    "Как написать тест: руководство для учителей " MCTEST_GUIDE ";\n"
-    "кратко — man mctest. Проверить тест до урока: mctest-check ПАПКА.\n";
+    MCTEST_GUIDE "\n"
+    "Проверить тест до урока: mctest-check ПАПКА.\n";
 
 } // namespace
 

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The program's command line: --version and --help answer with no display, anywhere among
 # the arguments; any other argument is ignored and the test runs as ever.
-# Usage: command.sh MCTEST VERSION DEMO_FOLDER
+# Usage: command.sh MCTEST VERSION DEMO_FOLDER DOCDIR
 set -euo pipefail
-program=$1 version=$2 demo=$3
+program=$1 version=$2 demo=$3 docdir=$4
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 source "$(dirname "$0")/../check/lib.sh"
 work=$(mktemp -d)
@@ -23,10 +23,18 @@ for arguments in --version 'extra --version'; do
     [[ $(cat "$work/out") == "mctest $version" ]] || fail "$arguments: $(cat "$work/out")"
     [[ ! -s $work/err ]] || fail "$arguments: $(cat "$work/err")"
 done
+# The help as written, with where the guide is installed.
+expected_help="Использование: mctest
+Проводит тест из файла test.txt в текущей папке: запустите программу в папке теста.
+Других параметров нет; программа ничего не записывает.
+  -h, --help  эта справка
+  --version   версия программы
+Как написать тест: man mctest и руководство для учителей,
+  $docdir/test-format.md (в пакете Debian — .md.gz).
+Проверить тест до урока: mctest-check ПАПКА."
 for arguments in --help -h; do
     [[ $(run "$arguments") == 0 ]] || fail "$arguments: status, stderr: $(cat "$work/err")"
-    head -n1 "$work/out" | grep -qx 'Использование: mctest' || fail "$arguments: $(cat "$work/out")"
-    grep -q 'test.txt' "$work/out" || fail "$arguments: the help does not name test.txt"
+    [[ $(cat "$work/out") == "$expected_help" ]] || fail "$arguments: $(cat "$work/out")"
 done
 
 # Another argument is no error: the program starts on the demo and is still running when
