@@ -159,18 +159,21 @@ int levels(LineSource& lines, std::array<QString, maxLevels>& text,
             lines.readLine({});
             const auto value = toInt16(curLine);
             if (!value) {
-                const QString level = quoted(text[index]);
+                // A blank level's name would show as «».
+                const QString level = isBlank(text[index])
+                                          ? QString()
+                                          : QStringLiteral(" «%1»").arg(quoted(text[index]));
                 if (isBlank(curLine))
                     lines.fail(QStringLiteral("строка пустая, а в таблице уровней пустых строк "
                                               "не бывает: здесь должен стоять минимальный балл "
-                                              "уровня «%1», число, например 18")
+                                              "уровня%1, число, например 18")
                                    .arg(level));
                 if (isNumber(curLine))
-                    lines.fail(QStringLiteral("минимальный балл уровня «%1» — %2, а он может "
+                    lines.fail(QStringLiteral("минимальный балл уровня%1 — %2, а он может "
                                               "быть только от -32768 до 32767")
                                    .arg(level, quoted(curLine.trimmed())));
-                const QString what = QStringLiteral("здесь должен стоять минимальный балл уровня "
-                                                    "«%1», число, например 18, а стоит «%2»")
+                const QString what = QStringLiteral("здесь должен стоять минимальный балл уровня"
+                                                    "%1, число, например 18, а стоит «%2»")
                                          .arg(level, quoted(curLine));
                 if (isBlank(text[index]))
                     failWithNote(lines, what, textLine,

@@ -615,7 +615,7 @@ TEST(Check, EachMistakeIsNamedAtItsLineWithTheFixInBothPrograms) {
          {}},
         {"a blank line between levels",
          QStringLiteral("Тест\n.\nОтлично\n25\n\nХорошо\n18\n.\nВ\n.\nА\n.1\n"), 6,
-         QStringLiteral("здесь должен стоять минимальный балл уровня «», число, например 18, а "
+         QStringLiteral("здесь должен стоять минимальный балл уровня, число, например 18, а "
                         "стоит «Хорошо»"),
          5,
          QStringLiteral(
