@@ -747,6 +747,25 @@ TEST(Check, EachMistakeIsNamedAtItsLineWithTheFixInBothPrograms) {
     }
 }
 
+// Each warning at its own line, the same in a file with LF, CR LF or lone CR line ends.
+TEST(Check, WarningsNameTheSameLinesWhateverTheLineEnds) {
+    const QString text = QStringLiteral("Тест\n.\nХорошо\n5\nОтлично\n9\n.\n"
+                                        "В\n\\нет.png\nбежать\n0\nдом\n,10\n\nстоять\n.9\n"
+                                        "\nВ2\n.\nА\n,1\nБ\n.0\n");
+    const std::vector<int> expected = {5, 6, 7, 9, 11, 13, 14, 17};
+    for (const QString& lineEnd :
+         {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        TestFolder folder;
+        folder.write("test.txt", testsupport::testFileBytes(text, Encoding::Cp1251, lineEnd));
+        const check::Report report = check::checkFolder(folder.path());
+        ASSERT_EQ(report.status, 0) << report.err.join("\n").toStdString();
+        std::vector<int> lines;
+        for (const QString& line : messagesOf(report))
+            lines.push_back(line.section(QLatin1Char(':'), 1, 1).toInt());
+        EXPECT_EQ(lines, expected) << messagesOf(report).join("\n").toStdString();
+    }
+}
+
 // What is not a line's fault: a missing file (the program's advice is on where to start it),
 // a test file under another letter case.
 TEST(Check, FileFaultsAreNamedByTheFileInBothPrograms) {

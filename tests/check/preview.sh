@@ -72,6 +72,13 @@ for case in 1:1 2:2 3:2 5:3 6:3; do # questions:pages
     pdftotext -enc UTF-8 "$work/out/count.pdf" "$work/count.txt"
     grep -qF "стр. $expected из $expected" "$work/count.txt" ||
         fail "$questions questions: no «стр. $expected из $expected» on the sheet"
+    # One total or several: the verb agrees.
+    case $questions in
+        1) sums='«Верно» — от 1; его даёт сумма 1.' ;;
+        2) sums='«Верно» — от 1; его дают суммы 1–2.' ;;
+        *) sums="«Верно» — от 1; его дают суммы 1–$questions." ;;
+    esac
+    grep -qF "$sums" "$work/count.txt" || fail "$questions questions: no «$sums» on the sheet"
 done
 rm "$work/out/count.pdf"
 
