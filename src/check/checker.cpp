@@ -92,9 +92,9 @@ std::optional<QString> trailingInName(const QString& name) {
     }
     if (!space && !dot)
         return std::nullopt;
-    return space && dot ? QStringLiteral("пробелы и точки")
-           : space      ? QStringLiteral("пробел")
-                        : QStringLiteral("точка");
+    return space && dot ? QStringLiteral("стоят пробелы и точки")
+           : space      ? QStringLiteral("стоит пробел")
+                        : QStringLiteral("стоит точка");
 }
 
 class MessageList {
@@ -138,15 +138,12 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
         for (int i = 1; i <= testfile::maxAnswers; ++i) {
             const forms::OptionButton& option = form.Option(i);
             if (option.visible() && runsUnderButtons(form, option)) {
-                messages.add(
-                    q.answers[i - 1].firstLine,
-                    question + QStringLiteral(" не помещается в окне: ответ %1 "
-                                              "заходит под кнопки; сократите текст "
-                                              "вопроса%2")
-                                   .arg(QString::number(i), form.Image1.tag() == Form1::pictureShown
-                                                                ? QStringLiteral(", уменьшите "
-                                                                                 "картинку")
-                                                                : QString()));
+                // The picture is shrunk or left out before an answer runs under.
+                messages.add(q.answers[i - 1].firstLine,
+                             question + QStringLiteral(" не помещается в окне: ответ %1 "
+                                                       "заходит под кнопки; сократите текст "
+                                                       "вопроса")
+                                            .arg(i));
                 break;
             }
         }
@@ -173,10 +170,15 @@ void layoutWarnings(Form1& form, const Question& q, MessageList& messages) {
     const QString picture = QStringLiteral("картинка «\\%1» ").arg(*q.picture);
     if (const auto trailing = trailingInName(*q.picture))
         messages.add(q.pictureLine,
-                     QStringLiteral("в имени картинки «\\%1» в конце имени или папки %2: "
-                                    "Windows их там отбрасывает, и у самого файла их, скорее "
-                                    "всего, нет; уберите их из строки картинки")
-                         .arg(*q.picture, *trailing));
+                     QStringLiteral("в имени картинки «\\%1» в конце имени файла или папки %2: "
+                                    "Windows отбрасывает пробелы и точки в конце имён, и у "
+                                    "самого файла %3, скорее всего, нет; уберите %3 из строки "
+                                    "картинки")
+                         .arg(*q.picture, *trailing,
+                              trailing->endsWith(QStringLiteral("пробел")) ? QStringLiteral("его")
+                              : trailing->endsWith(QStringLiteral("точка"))
+                                  ? QStringLiteral("её")
+                                  : QStringLiteral("их")));
     const QString path = picture::picturePath(platform::currentFolder(), *q.picture);
     // Found by its bytes in a code page, as unzip leaves a Windows archive's names: the author
     // sees it by another name, and another unzipper may decode it otherwise.

@@ -207,6 +207,11 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              "таблице: вместо оценки будет пустая строка; добавьте в конец таблицы "
              "уровень для этих сумм")},
          {}},
+        {"no level at all, and one total",
+         [](const TestFolder& f) { f.writeTest(QStringLiteral("Тест\n.\n.\nВ\n.\nА\n.1\n")); },
+         {QStringLiteral("%FILE%3: предупреждение: при сумме 1 итог покажет уровень 1, а его нет в "
+                         "таблице: вместо оценки будет пустая строка; добавьте в таблицу уровни")},
+         {QStringLiteral("Уровни: в таблице нет ни одного")}},
         {"the last level given to totals below its own minimum",
          [](const TestFolder& f) {
              f.writeTest(QStringLiteral("Тест\n.\nа\n9\nб\n6\nв\n3\nг\n2\n.\n"
@@ -316,21 +321,30 @@ TEST(Check, FoldersGetTheWarningsATeacherNeeds) {
              f.write("pics/q.png", bytes);
              f.write("pics./q.png.", bytes);
              f.write("pics./q.png", bytes);
+             f.write("pics ./q.png", bytes);
              const QString self = QFileInfo(f.path()).fileName();
              f.writeTest(header +
                          QStringLiteral("А\n\\p.png \nД\n.1\nБ\n\\pics.\\q.png\nД\n.1\n"
                                         "В\n\\pics.\\q.png.\nД\n.1\n") +
-                         QStringLiteral("Г\n\\..\\%1\\.\\p.png\nД\n.1\n").arg(self));
+                         QStringLiteral("Г\n\\..\\%1\\.\\p.png\nД\n.1\n").arg(self) +
+                         QStringLiteral("Е\n\\pics .\\q.png\nД\n.1\n"));
          },
-         {QStringLiteral("%FILE%7: предупреждение: в имени картинки «\\p.png » в конце имени или "
-                         "папки пробел: Windows их там отбрасывает, и у самого файла их, скорее "
-                         "всего, нет; уберите их из строки картинки"),
+         {QStringLiteral("%FILE%7: предупреждение: в имени картинки «\\p.png » в конце имени "
+                         "файла или папки стоит пробел: Windows отбрасывает пробелы и точки в "
+                         "конце имён, и у самого файла его, скорее всего, нет; уберите его из "
+                         "строки картинки"),
           QStringLiteral("%FILE%11: предупреждение: в имени картинки «\\pics.\\q.png» в конце "
-                         "имени или папки точка: Windows их там отбрасывает, и у самого файла "
-                         "их, скорее всего, нет; уберите их из строки картинки"),
+                         "имени файла или папки стоит точка: Windows отбрасывает пробелы и точки "
+                         "в конце имён, и у самого файла её, скорее всего, нет; уберите её из "
+                         "строки картинки"),
           QStringLiteral("%FILE%15: предупреждение: в имени картинки «\\pics.\\q.png.» в конце "
-                         "имени или папки точка: Windows их там отбрасывает, и у самого файла "
-                         "их, скорее всего, нет; уберите их из строки картинки")},
+                         "имени файла или папки стоит точка: Windows отбрасывает пробелы и точки "
+                         "в конце имён, и у самого файла её, скорее всего, нет; уберите её из "
+                         "строки картинки"),
+          QStringLiteral("%FILE%23: предупреждение: в имени картинки «\\pics .\\q.png» в конце "
+                         "имени файла или папки стоят пробелы и точки: Windows отбрасывает "
+                         "пробелы и точки в конце имён, и у самого файла их, скорее всего, нет; "
+                         "уберите их из строки картинки")},
          {}},
         {"an answer wider than its button",
          [](const TestFolder& f) {
