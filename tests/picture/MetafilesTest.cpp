@@ -488,6 +488,24 @@ TEST(Metafiles, WhatIsDrawnBeforeAnythingIsSetTakesGdisDefaults) {
     EXPECT_TRUE(edge.red() == edge.green() && edge.green() == edge.blue() && edge.red() < 160)
         << testsupport::describe(edge);
     EXPECT_FALSE(ink(defaults.copy(100, 45, 100, 55)).isEmpty()) << "no text";
+
+    // An EMF is in MM_TEXT, GDI's default mode, until it sets another: window and viewport
+    // extents change nothing.
+    const auto emf = [&folder](bool extents) {
+        Emf e;
+        if (extents) {
+            e.ints(9, {10, 10});   // SETWINDOWEXTEX
+            e.ints(11, {100, 50}); // SETVIEWPORTEXTEX
+        }
+        e.ints(43, {10, 10, 40, 30}); // RECTANGLE
+        return loaded(
+            folder.write(QStringLiteral("extents%1.emf").arg(extents), e.file(frameFor({96, 64}))));
+    };
+    const QImage plain = emf(false);
+    // Drawn at its place, within a pixel of its sides.
+    EXPECT_TRUE(QRect(8, 8, 34, 24).contains(ink(plain))) << ink(plain).width();
+    EXPECT_TRUE(ink(plain).contains(QRect(11, 11, 28, 18))) << ink(plain).width();
+    EXPECT_TRUE(emf(true) == plain);
 }
 
 // Text of every letter of Windows-1251 in a WMF of the Cyrillic character set is the text
