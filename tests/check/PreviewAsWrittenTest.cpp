@@ -6,8 +6,10 @@
 #include "check/preview.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::TestFolder;
@@ -28,18 +30,22 @@ QStringList lines(const QString& pdf, QStringList options) {
 
 TEST(PreviewAsWritten, TextsAfterCharactersQtTakesAsItsOwnArePrinted) {
     TestFolder folder;
-    folder.writeTest(QStringLiteral("Заголовок\u009Cконец\n"
-                                    "Описание\u2028дальше\n.\n"
-                                    "Уровень\u2029хорошо\n0\n.\n"
-                                    "Вопрос\uFFFCпро кота\n.\n"
-                                    "Один\u009Cхвост\n,1\n"
-                                    "Два\u2028хвост\n,0\n"
-                                    "Три\u2029хвост\n,0\n"
-                                    "Четыре\uFFFCхвост\n.0\n"),
-                     testsupport::Encoding::Utf8);
+    // A line end in the folder's name is a sign in the sheet's header, as in the checker's
+    // lines.
+    const QString test = QStringLiteral("лист\r\nдва/test.txt");
+    folder.write(test, testsupport::testFileBytes(QStringLiteral("Заголовок\u009Cконец\n"
+                                                                 "Описание\u2028дальше\n.\n"
+                                                                 "Уровень\u2029хорошо\n0\n.\n"
+                                                                 "Вопрос\uFFFCпро кота\n.\n"
+                                                                 "Один\u009Cхвост\n,1\n"
+                                                                 "Два\u2028хвост\n,0\n"
+                                                                 "Три\u2029хвост\n,0\n"
+                                                                 "Четыре\uFFFCхвост\n.0\n"),
+                                                  testsupport::Encoding::Utf8));
     const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
     check::ProofSheet proof(pdf);
-    EXPECT_EQ(check::checkFolder(folder.path(), &proof).err, QStringList());
+    EXPECT_EQ(check::checkFolder(QFileInfo(folder.filePath(test)).path(), &proof).err,
+              QStringList());
     ASSERT_EQ(proof.commit(), std::nullopt);
     // The screens' column alone, and the whole sheet.
     const QStringList screens =
@@ -68,6 +74,9 @@ TEST(PreviewAsWritten, TextsAfterCharactersQtTakesAsItsOwnArePrinted) {
         {sheet,
          QStringLiteral("Уровень 1 (строка 4): «Уровень хорошо» — от 0; его дают суммы 0–1.")},
     };
+    EXPECT_TRUE(std::any_of(sheet.cbegin(), sheet.cend(), [](const QString& line) {
+        return line.endsWith(QStringLiteral("/лист^M^Jдва/test.txt"));
+    })) << sheet.join(u'\n').toStdString();
     for (const auto& c : cases)
         EXPECT_TRUE(c.printedOn.contains(c.line)) << c.line.toStdString() << " not in\n"
                                                   << c.printedOn.join(u'\n').toStdString();
