@@ -3,6 +3,7 @@
 
 #include "check/visible.h"
 #include "forms/printing.h"
+#include "forms/verbatim.h"
 #include "picture/picture.h"
 #include "platform/files.h"
 #include "window/form1.h"
@@ -41,6 +42,12 @@ constexpr double keyLeft = margin + screenWidth + 6;
 constexpr double keyWidth = pageWidth - margin - keyLeft;
 
 double mm(double value) { return value * unitsPerMm; }
+
+// A text of the test, or a name, as the sheet prints it: its controls as signs, and nothing
+// that Qt's painting would take as its own.
+QString printed(const QString& text, LineBreaks lineBreaks = LineBreaks::Shown) {
+    return forms::verbatim(visibleControls(text, lineBreaks));
+}
 
 // Where the level part begins once used of the last page's slots hold screens: under them, or
 // at the top of a page of its own when they are all taken.
@@ -130,7 +137,7 @@ void ProofSheet::begin(const Overview& overview) {
     m_pdf = std::make_unique<QPdfWriter>(&m_file);
     m_pdf->setResolution(resolution);
     m_pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(visibleControls(overview.header.title)));
+    m_pdf->setTitle(QStringLiteral("Пробный лист: %1").arg(printed(overview.header.title)));
     m_pdf->setCreator(QStringLiteral("mctest-check"));
     m_painter = std::make_unique<QPainter>(m_pdf.get());
     if (!m_painter->isActive()) {
@@ -170,14 +177,14 @@ void ProofSheet::drawHeader() {
     p.drawText(QRectF(mm(margin), mm(10), width - pageTextWidth - mm(5), mm(6)),
                Qt::AlignLeft | Qt::AlignTop,
                QFontMetricsF(titleFont, m_pdf.get())
-                   .elidedText(visibleControls(m_overview->header.title), Qt::ElideRight,
+                   .elidedText(printed(m_overview->header.title), Qt::ElideRight,
                                width - pageTextWidth - mm(5)));
     const QFont pathFont = font(8);
     p.setFont(pathFont);
-    p.drawText(QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetricsF(pathFont, m_pdf.get())
-                   .elidedText(visibleControls(platform::shownPath(m_overview->path)),
-                               Qt::ElideMiddle, width));
+    p.drawText(
+        QRectF(mm(margin), mm(16), width, mm(5)), Qt::AlignLeft | Qt::AlignTop,
+        QFontMetricsF(pathFont, m_pdf.get())
+            .elidedText(printed(platform::shownPath(m_overview->path)), Qt::ElideMiddle, width));
     p.setPen(QPen(Qt::black, mm(0.3)));
     p.drawLine(QPointF(mm(margin), mm(21.5)), QPointF(mm(pageWidth - margin), mm(21.5)));
 }
@@ -189,10 +196,10 @@ void ProofSheet::drawScreen(Form1& form, double top) {
     p.setPen(Qt::black);
     const QFont captionFont = font(8, true);
     p.setFont(captionFont);
-    p.drawText(caption.adjusted(mm(1.5), 0, -mm(1.5), 0), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(captionFont, m_pdf.get())
-                   .elidedText(visibleControls(form.form.caption()), Qt::ElideRight,
-                               caption.width() - mm(3)));
+    p.drawText(
+        caption.adjusted(mm(1.5), 0, -mm(1.5), 0), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(captionFont, m_pdf.get())
+            .elidedText(printed(form.form.caption()), Qt::ElideRight, caption.width() - mm(3)));
 
     const QSize client = forms::clientSize(form.form);
     const double scale = mm(screenWidth) / client.width();
@@ -239,7 +246,7 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     double y = mm(top);
     p.setPen(Qt::black);
     const auto line = [&](const QFont& f, const QString& shown, bool wrap = true) {
-        const QString text = visibleControls(shown);
+        const QString text = printed(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | (wrap ? Qt::TextWordWrap : 0);
         const QRectF area(left, y, width, bottom - y);
@@ -255,8 +262,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
     // desktop's highlight colour on green.
     const auto excerpt = [&](const QString& text) {
         const QFont f = font(9, false, true);
-        for (const QString& part : wrapped(QFontMetricsF(f, m_pdf.get()),
-                                           visibleControls(text, LineBreaks::Kept), width, 4))
+        for (const QString& part :
+             wrapped(QFontMetricsF(f, m_pdf.get()), printed(text, LineBreaks::Kept), width, 4))
             line(f, part, false);
     };
     if (!question) {
@@ -292,8 +299,8 @@ double ProofSheet::drawKey(Form1& form, const Question* question, const QList<Me
             QString tail = QStringLiteral(" — %1").arg(pointsText(answer.points));
             if (isBest)
                 tail += QStringLiteral(", лучший");
-            const QString text = answer.shown ? visibleControls(answer.text)
-                                              : QStringLiteral("(без текста, не показан)");
+            const QString text =
+                answer.shown ? printed(answer.text) : QStringLiteral("(без текста, не показан)");
             const QFontMetricsF metrics(f, m_pdf.get());
             const QString head = QStringLiteral("%1. ").arg(i + 1);
             const double room = width - metrics.horizontalAdvance(head + tail);
@@ -338,7 +345,7 @@ int ProofSheet::levelPart(double top, bool draw) {
     double y = mm(top);
     const double width = mm(pageWidth - 2 * margin);
     const auto paragraph = [&](const QFont& f, const QString& shown, double before = 0) {
-        const QString text = visibleControls(shown);
+        const QString text = printed(shown);
         p.setFont(f);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const QRectF used =

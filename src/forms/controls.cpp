@@ -211,10 +211,12 @@ void Control::setEnabled(bool enabled) { m_widget->setEnabled(enabled); }
 bool Control::hasFocus() const { return m_widget->hasFocus(); }
 void Control::setFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
 
-void Control::setAccessibleName(const QString& name) { m_widget->setAccessibleName(name); }
+void Control::setAccessibleName(const QString& name) {
+    m_widget->setAccessibleName(verbatim(name));
+}
 
 void Control::setAccessibleDescription(const QString& description) {
-    m_widget->setAccessibleDescription(description);
+    m_widget->setAccessibleDescription(verbatim(description));
 }
 
 void Control::setFont(const Font& font) { m_widget->setFont(resolveFont(font)); }
@@ -260,13 +262,14 @@ void Label::setAccessibleName(const QString& name) {
 
 // The caption with its tabs, where the text shown has none.
 void Label::nameForScreenReader() {
-    const bool shownAsWritten = m_label->text() == m_caption;
-    const QString name = !m_accessibleName.isEmpty() ? m_accessibleName
-                         : shownAsWritten            ? QString()
-                                                     : m_caption;
+    const QString caption = verbatim(m_caption);
+    const bool shownAsWritten = m_label->text() == caption;
+    const QString name = verbatim(!m_accessibleName.isEmpty() ? m_accessibleName
+                                  : shownAsWritten            ? QString()
+                                                              : caption);
     // Each change is news to a screen reader; the same name again is none.
     if (name != m_label->accessibleName())
-        Control::setAccessibleName(name);
+        m_label->setAccessibleName(name);
 }
 
 void Label::setForeColor(SystemColor) { keepTextReadable(m_label, TextColor::Highlight); }

@@ -44,7 +44,11 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    // A refused open: false, with the reason, which commit gives too where nothing is open.
+    bool refuse(const QString& reason);
     std::optional<QString> fail(const QString& reason);
+    // What commit says of a file that is not open.
+    QString notOpen() const;
 
     QString m_path;
     QString m_temporary;
@@ -54,6 +58,9 @@ private:
     int m_writeError = 0;
     // Whether something stood at the place when writing began.
     bool m_replaces = false;
+    // Why the file is not open, once an open or a commit has failed: QIODevice's own error
+    // text is never empty.
+    QString m_failure;
 };
 
 // The Russian words for the usual reasons a file cannot be read or written, from the

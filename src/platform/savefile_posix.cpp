@@ -72,18 +72,14 @@ QString systemErrorText(int error) {
 }
 
 bool SaveFile::open(OpenMode mode) {
-    if (m_file >= 0 || !(mode & WriteOnly) || (mode & ReadOnly)) {
-        setErrorString(QStringLiteral("файл открывается только для записи, один раз"));
-        return false;
-    }
+    if (m_file >= 0 || !(mode & WriteOnly) || (mode & ReadOnly))
+        return refuse(QStringLiteral("файл открывается только для записи, один раз"));
     const auto [folder, fileName] = folderAndName(m_path);
     QByteArray name = toDisk(folder + QLatin1Char('/') + QLatin1Char('.') + fileName);
     name += ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setErrorString(systemErrorText(errno));
-        return false;
-    }
+    if (fd < 0)
+        return refuse(systemErrorText(errno));
     m_file = fd;
     m_temporary = fromDisk(name);
     // A new file gets the mode any new file would; a replaced one keeps its own.
@@ -92,6 +88,7 @@ bool SaveFile::open(OpenMode mode) {
     m_replaces = ::lstat(path.constData(), &old) == 0;
     ::fchmod(fd, m_replaces && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : newFileMode());
     m_writeError = 0;
+    m_failure.clear();
     return QIODevice::open(mode | Unbuffered);
 }
 
@@ -116,7 +113,7 @@ qint64 SaveFile::writeData(const char* data, qint64 size) {
 
 std::optional<QString> SaveFile::commit(const Refusal& refusal) {
     if (!isOpen())
-        return errorString().isEmpty() ? QStringLiteral("файл не открыт") : errorString();
+        return notOpen();
     if (m_writeError)
         return fail(systemErrorText(m_writeError));
     if (::fsync(int(m_file)) != 0)

@@ -59,10 +59,8 @@ QString systemErrorText(int error) {
 }
 
 bool SaveFile::open(OpenMode mode) {
-    if (m_file >= 0 || !(mode & WriteOnly) || (mode & ReadOnly)) {
-        setErrorString(QStringLiteral("файл открывается только для записи, один раз"));
-        return false;
-    }
+    if (m_file >= 0 || !(mode & WriteOnly) || (mode & ReadOnly))
+        return refuse(QStringLiteral("файл открывается только для записи, один раз"));
     const QString whole = absolutePath(m_path);
     const qsizetype slash = whole.lastIndexOf(QLatin1Char('/'));
     const QString beside = whole.left(slash + 1) + QLatin1Char('.') + whole.mid(slash + 1);
@@ -80,12 +78,11 @@ bool SaveFile::open(OpenMode mode) {
         }
         error = ::GetLastError();
     }
-    if (m_file < 0) {
-        setErrorString(systemErrorText(int(error)));
-        return false;
-    }
+    if (m_file < 0)
+        return refuse(systemErrorText(int(error)));
     m_replaces = ::GetFileAttributesW(wide(m_path).c_str()) != INVALID_FILE_ATTRIBUTES;
     m_writeError = 0;
+    m_failure.clear();
     return QIODevice::open(mode | Unbuffered);
 }
 
@@ -109,7 +106,7 @@ qint64 SaveFile::writeData(const char* data, qint64 size) {
 
 std::optional<QString> SaveFile::commit(const Refusal& refusal) {
     if (!isOpen())
-        return errorString().isEmpty() ? QStringLiteral("файл не открыт") : errorString();
+        return notOpen();
     if (m_writeError)
         return fail(systemErrorText(m_writeError));
     if (!::FlushFileBuffers(handleOf(m_file)))

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The program's command line: --version and --help answer with no display, anywhere among
 # the arguments; any other argument is ignored and the test runs as ever.
-# Usage: command.sh MCTEST VERSION DEMO_FOLDER DOCDIR
+# Without a display to show it on, the one line either program prints names what it found.
+# Usage: command.sh MCTEST VERSION DEMO_FOLDER MCTEST-CHECK DOCDIR
 set -euo pipefail
-program=$1 version=$2 demo=$3 docdir=$4
+program=$1 version=$2 demo=$3 checker=$4 docdir=$5
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 source "$(dirname "$0")/../check/lib.sh"
 work=$(mktemp -d)
@@ -52,4 +53,33 @@ status=0
 (cd "$work/$odd" && QT_QPA_PLATFORM=offscreen timeout 3 "$program" >"$work/out" 2>"$work/err") ||
     status=$?
 ((status == 124)) || fail "folder outside UTF-8: the program ended with status $status: $(cat "$work/err")"
+
+# No display: the line says which variables are set, and that they lead nowhere; a display
+# beyond the numbers the end-to-end tests take, and a Wayland socket that is not there.
+nowhere=4242
+while [[ -e /tmp/.X11-unix/X$nowhere ]]; do ((++nowhere)); done
+mkdir -m 700 "$work/runtime"
+no_display='нет экрана: окно показать негде (DISPLAY и WAYLAND_DISPLAY не заданы)'
+unreachable='нет экрана: не удалось подключиться к нему'
+declare -A binary=([mctest]=$program [mctest-check]=$checker)
+while IFS='|' read -r name variables expected; do
+    status=0
+    # shellcheck disable=SC2086 # the variables are split on purpose
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+        XDG_RUNTIME_DIR="$work/runtime" ${variables//:N/:$nowhere} timeout 10 "${binary[$name]}" \
+        >"$work/out" 2>"$work/err") || status=$?
+    ((status == 1)) || fail "$name $variables: status $status"
+    expected="$name: ${expected//:N/:$nowhere}"
+    [[ $(cat "$work/err") == "$expected" ]] || fail "$name $variables: said: $(cat "$work/err")"
+done <<EOF
+mctest||$no_display
+mctest|DISPLAY= WAYLAND_DISPLAY=|$no_display
+mctest|QT_QPA_PLATFORM=xcb|$no_display
+mctest|DISPLAY=:N|$unreachable (DISPLAY=:N)
+mctest|WAYLAND_DISPLAY=mctest-nowhere|$unreachable (WAYLAND_DISPLAY=mctest-nowhere)
+mctest|QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=mctest-nowhere|$unreachable (QT_QPA_PLATFORM=wayland, WAYLAND_DISPLAY=mctest-nowhere)
+mctest|DISPLAY=:N WAYLAND_DISPLAY=mctest-nowhere|$unreachable (DISPLAY=:N, WAYLAND_DISPLAY=mctest-nowhere)
+mctest-check|QT_QPA_PLATFORM=xcb|$no_display
+mctest-check|QT_QPA_PLATFORM=xcb DISPLAY=:N|$unreachable (QT_QPA_PLATFORM=xcb, DISPLAY=:N)
+EOF
 echo "mctest command line: ok"

@@ -3,11 +3,23 @@
 # Every text of a test file as a screen reader gets it from the real program: the caption,
 # the description, the question, the answers and the verdict as the file has them, with
 # "&", "[*]", markup, "%1" and tabs; and no letter after an "&" is a shortcut to an answer.
+# The title and the answers go on after a character that Qt's painting takes as its own:
+# U+009C and U+FFFC are left out, the line and paragraph separators are spaces.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 cp "$E2E_DIR/../support/as-written.txt" "$TESTDIR/test.txt"
-# Line $1 of the test file.
-line() { sed -n "$1p" "$TESTDIR/test.txt"; }
+st=$'\u009c' ls=$'\u2028' ps=$'\u2029' obj=$'\ufffc'
+sed -i -e "1s/\$/${st}конец/" -e "10s/\$/${st}хвост/" -e "12s/\$/${ls}хвост/" \
+    -e "14s/\$/${ps}хвост/" -e "16s/\$/${obj}хвост/" "$TESTDIR/test.txt"
+# Line $1 of the test file, as it is shown.
+line() {
+    local text
+    text=$(sed -n "$1p" "$TESTDIR/test.txt")
+    text=${text//$st/}
+    text=${text//$obj/}
+    text=${text//$ls/ }
+    printf '%s' "${text//$ps/ }"
+}
 
 e2e_start
 e2e_wait_window "$(line 1)"

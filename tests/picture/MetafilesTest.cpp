@@ -449,6 +449,65 @@ TEST(Metafiles, ColoursAtKnownPoints) {
     }
 }
 
+// Records drawn before the file sets anything take GDI's defaults: a black pen of one pixel,
+// a white brush, ALTERNATE filling, the default font (of the default character set) in black
+// on an opaque white, aligned at its top left. The file that sets them all first is alike.
+TEST(Metafiles, WhatIsDrawnBeforeAnythingIsSetTakesGdisDefaults) {
+    const auto drawn = [](bool setFirst) {
+        Wmf w;
+        w.windowOrg(0, 0);
+        w.windowExt(200, 100);
+        if (setFirst) {
+            w.record(0x0106, {1}); // SETPOLYFILLMODE: ALTERNATE
+            w.record(0x0102, {2}); // SETBKMODE: OPAQUE
+            w.record(0x012E, {0}); // SETTEXTALIGN: TA_TOP | TA_LEFT
+            w.record(0x0209, Out().u32(colourRef(Qt::black)).bytes); // SETTEXTCOLOR
+            w.record(0x0201, Out().u32(colourRef(Qt::white)).bytes); // SETBKCOLOR
+            w.pen(Qt::black, 0);
+            w.brush(Qt::white);
+            w.font(0, 1, QByteArray()); // DEFAULT_CHARSET, FW_NORMAL
+            for (const int slot : {0, 1, 2})
+                w.select(slot);
+        }
+        star(w);
+        w.rectangle(110, 10, 190, 40);
+        // TEXTOUT: «Шар» in Windows-1251, padded to a word, at y 50, x 110.
+        w.record(0x0521, Out().u16(3).raw(QByteArray("\xD8\xE0\xF0", 4)).i16s({50, 110}).bytes);
+        return w.file();
+    };
+    const TestFolder folder;
+    const QImage defaults = loaded(folder.write(QStringLiteral("defaults.wmf"), drawn(false)));
+    const QImage set = loaded(folder.write(QStringLiteral("set.wmf"), drawn(true)));
+    ASSERT_EQ(defaults.size(), QSize(200, 100));
+    EXPECT_TRUE(defaults == set);
+    // The star's middle is left, the rectangle filled white inside a black edge (of one
+    // pixel, half on the rectangle's left side).
+    EXPECT_EQ(defaults.pixelColor(50, 55).alpha(), 0);
+    EXPECT_EQ(defaults.pixelColor(150, 25), QColor(Qt::white));
+    const QColor edge = defaults.pixelColor(110, 25);
+    EXPECT_TRUE(edge.red() == edge.green() && edge.green() == edge.blue() && edge.red() < 160)
+        << testsupport::describe(edge);
+    EXPECT_FALSE(ink(defaults.copy(100, 45, 100, 55)).isEmpty()) << "no text";
+
+    // An EMF is in MM_TEXT, GDI's default mode, until it sets another: window and viewport
+    // extents change nothing.
+    const auto emf = [&folder](bool extents) {
+        Emf e;
+        if (extents) {
+            e.ints(9, {10, 10});   // SETWINDOWEXTEX
+            e.ints(11, {100, 50}); // SETVIEWPORTEXTEX
+        }
+        e.ints(43, {10, 10, 40, 30}); // RECTANGLE
+        return loaded(
+            folder.write(QStringLiteral("extents%1.emf").arg(extents), e.file(frameFor({96, 64}))));
+    };
+    const QImage plain = emf(false);
+    // Drawn at its place, within a pixel of its sides.
+    EXPECT_TRUE(QRect(8, 8, 34, 24).contains(ink(plain))) << ink(plain).width();
+    EXPECT_TRUE(ink(plain).contains(QRect(11, 11, 28, 18))) << ink(plain).width();
+    EXPECT_TRUE(emf(true) == plain);
+}
+
 // Text of every letter of Windows-1251 in a WMF of the Cyrillic character set is the text
 // the platform's own table reads, drawn by an EMF in UTF-16: the two pictures alike.
 TEST(Metafiles, CyrillicTextOfAWmfIsWindows1251) {

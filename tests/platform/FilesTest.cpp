@@ -42,6 +42,21 @@ TEST(Files, AFolderChangedSinceItsLastLookupIsListedAgain) {
 }
 #endif
 
+#if !defined(_WIN32)
+// A link that leads nowhere is no file: the lookup goes on to the name in another case, and
+// exists() says so unless asked for the link itself.
+TEST(Files, ALinkThatLeadsNowhereIsPassedOverForTheNameInAnotherCase) {
+    TestFolder folder;
+    folder.write(QStringLiteral("КОТ.PNG"), "a");
+    const QString link = folder.filePath(QStringLiteral("кот.png"));
+    ASSERT_EQ(::symlink("нигде.png", QFile::encodeName(link).constData()), 0);
+    EXPECT_EQ(platform::lookUpPath(folder.path(), {QStringLiteral("кот.png")}),
+              folder.filePath(QStringLiteral("КОТ.PNG")));
+    EXPECT_FALSE(platform::exists(link));
+    EXPECT_TRUE(platform::exists(link, platform::Links::Own));
+}
+#endif
+
 #if defined(_WIN32)
 namespace {
 

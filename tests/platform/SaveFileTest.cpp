@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -142,6 +145,67 @@ TEST(SaveFile, AFolderThatCannotBeWrittenIsReportedAtOpen) {
     EXPECT_FALSE(file.open(QIODevice::WriteOnly));
     EXPECT_EQ(file.errorString(), QStringLiteral("нет такой папки"));
     EXPECT_EQ(file.commit(), QStringLiteral("нет такой папки"));
+}
+
+// A file opened other than for writing once, or not at all, says so.
+TEST(SaveFile, AFileOpenedOtherThanForWritingOnceIsRefused) {
+    TestFolder folder;
+    const QString once = QStringLiteral("файл открывается только для записи, один раз");
+    SaveFile reading(folder.filePath(QStringLiteral("a.pdf")));
+    EXPECT_FALSE(reading.open(QIODevice::ReadWrite));
+    EXPECT_EQ(reading.errorString(), once);
+    EXPECT_EQ(reading.commit(), once);
+    SaveFile twice(folder.filePath(QStringLiteral("b.pdf")));
+    ASSERT_TRUE(twice.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(twice.open(QIODevice::WriteOnly));
+    EXPECT_EQ(twice.errorString(), once);
+    SaveFile unopened(folder.filePath(QStringLiteral("c.pdf")));
+    EXPECT_EQ(unopened.commit(), QStringLiteral("файл не открыт"));
+}
+
+#if defined(_WIN32)
+#define ERROR_NUMBER(posix, windows) windows
+#else
+#define ERROR_NUMBER(posix, windows) posix
+#endif
+
+// The platform's error numbers in the words a teacher reads, and an unknown one by the
+// platform's own words.
+TEST(SaveFile, ErrorsAreNamedInRussian) {
+    const struct {
+        int error;
+        QString text;
+    } cases[] = {
+        {ERROR_NUMBER(ENOSPC, ERROR_DISK_FULL), QStringLiteral("на диске нет места")},
+        {ERROR_NUMBER(EFBIG, ERROR_FILE_TOO_LARGE), QStringLiteral("файл слишком велик")},
+        {ERROR_NUMBER(EACCES, ERROR_ACCESS_DENIED), QStringLiteral("нет прав доступа")},
+        {ERROR_NUMBER(EPERM, ERROR_PRIVILEGE_NOT_HELD), QStringLiteral("нет прав доступа")},
+        {ERROR_NUMBER(EROFS, ERROR_WRITE_PROTECT), QStringLiteral("диск только для чтения")},
+        {ERROR_NUMBER(ENOENT, ERROR_PATH_NOT_FOUND), QStringLiteral("нет такой папки")},
+        {ERROR_NUMBER(ENOTDIR, ERROR_DIRECTORY), QStringLiteral("часть пути не папка")},
+        {ERROR_NUMBER(EEXIST, ERROR_FILE_EXISTS), QStringLiteral("там уже есть файл")},
+        {ERROR_NUMBER(EIO, ERROR_IO_DEVICE), QStringLiteral("ошибка ввода-вывода")},
+        {ERROR_NUMBER(ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE),
+         QStringLiteral("слишком длинное имя")},
+#if defined(_WIN32)
+        {ERROR_HANDLE_DISK_FULL, QStringLiteral("на диске нет места")},
+        {ERROR_INVALID_DRIVE, QStringLiteral("нет такой папки")},
+        {ERROR_BAD_NETPATH, QStringLiteral("нет такой папки")},
+        {ERROR_ALREADY_EXISTS, QStringLiteral("там уже есть файл")},
+        {ERROR_SHARING_VIOLATION, QStringLiteral("файл открыт другой программой")},
+        {ERROR_LOCK_VIOLATION, QStringLiteral("файл открыт другой программой")},
+        {ERROR_CRC, QStringLiteral("ошибка ввода-вывода")},
+        {ERROR_GEN_FAILURE, QStringLiteral("ошибка ввода-вывода")},
+        {ERROR_NOT_READY, QStringLiteral("ошибка Windows 21")},
+#else
+        {EDQUOT, QStringLiteral("превышена квота на диске")},
+        {EISDIR, QStringLiteral("это папка")},
+        // The C library's words in the tests' locale, C.UTF-8.
+        {EBADF, QStringLiteral("Bad file descriptor")},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::systemErrorText(c.error), c.text) << c.error;
 }
 
 #if !defined(_WIN32)

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +99,25 @@ TEST(Form1Layout, ControlsStandAtTheirDesignPlaces) {
                   place.pixels)
             << place.name;
     }
+}
+
+// The texts the window shows before the test file gives its own.
+TEST(Form1Layout, ControlsStartWithTheirDesignTexts) {
+    Form1 form;
+    const std::pair<QString, QString> texts[] = {
+        {form.form.caption(), QStringLiteral("Программа тестирования")},
+        {form.form.widget()->windowTitle(), QStringLiteral("Программа тестирования")},
+        {form.Label1.caption(), QStringLiteral("Вопрос:")},
+        {form.Option1.caption(), QStringLiteral("Ответ 1")},
+        {form.Option2.caption(), QStringLiteral("Ответ 2")},
+        {form.Option3.caption(), QStringLiteral("Ответ 3")},
+        {form.Option4.caption(), QStringLiteral("Ответ 4")},
+        {form.Command1.caption(), QStringLiteral("Ok")},
+        {form.Command2.caption(), QStringLiteral("Выход")},
+        {form.Image1.widget()->accessibleName(), QStringLiteral("Рисунок к вопросу")},
+    };
+    for (const auto& [shown, text] : texts)
+        EXPECT_EQ(shown, text);
 }
 
 TEST(Form1Layout, FontsAreInstalledFamiliesThatRenderCyrillic) {
