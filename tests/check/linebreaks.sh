@@ -21,6 +21,7 @@ printf 'Тест\r\n.\r\n' >"$folder/test.txt"
 status=0
 "$checker" "$folder" >"$work/out" 2>"$work/err" || status=$?
 ((status == 1)) || fail "faulty: status $status"
-expected="$shown:3: ошибка: файл кончился, а ожидалось: текст уровня или строка «.», которая завершает таблицу уровней"
+expected="$shown:2: ошибка: файл кончился в таблице уровней: нет ни строки «.», которая её завершает, ни вопросов
+$shown:2: примечание: в заголовке теста две строки «.»: одна завершает описание, другая — таблицу уровней, даже пустую"
 [[ $(cat "$work/err") == "$expected" ]] || fail "stderr: $(cat "$work/err")"
 echo "mctest-check line ends in names: ok"
