@@ -31,8 +31,10 @@ bool dispatch(const std::function<void()>& handler) {
     } catch (const std::bad_alloc&) {
         reportFatal(QStringLiteral("Не хватает памяти."));
     } catch (const std::exception& error) {
+        // The library's texts are ASCII and ours UTF-8; Windows' ANSI code page would take
+        // them for Windows-1251.
         reportFatal(QStringLiteral("Внутренняя ошибка программы: %1")
-                        .arg(QString::fromLocal8Bit(error.what())));
+                        .arg(QString::fromUtf8(error.what())));
     }
     return false;
 }
