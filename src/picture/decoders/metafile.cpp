@@ -87,7 +87,7 @@ QFont::StyleHint styleHint(int pitchAndFamily) {
 std::optional<QByteArray> wholeFile(QIODevice& file) {
     // A metafile is read whole: its records point back and forth.
     const qint64 limit = std::min(allocationLimitBytes() / 4, qint64(1) << 30);
-    QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = readUpTo(file, limit + 1);
     if (bytes.size() > limit)
         return std::nullopt;
     return bytes;

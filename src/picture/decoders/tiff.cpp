@@ -469,7 +469,6 @@ bool readSamples(TIFF* tiff, const Layout& l, QSize stored, RowScaler& scaler) {
     const std::size_t planeCount = l.planes ? std::size_t(read) : 1;
     const std::uint64_t perRow = std::uint64_t(l.pieceWidth) * (l.planes ? 1 : l.samples);
     const auto rowBytes = std::size_t((perRow * l.bits + 7) / 8);
-    const std::size_t pieceBytes = rowBytes * l.pieceHeight;
     std::vector<std::vector<unsigned char>> planes(planeCount);
     const int width = stored.width();
     // A tile may reach far past the picture's edge; a row holds what is on it.
@@ -488,13 +487,14 @@ bool readSamples(TIFF* tiff, const Layout& l, QSize stored, RowScaler& scaler) {
                     l.tiled
                         ? TIFFComputeTile(tiff, std::uint32_t(left), std::uint32_t(top), 0, sample)
                         : TIFFComputeStrip(tiff, std::uint32_t(top), sample);
-                planes[p].resize(pieceBytes);
+                // Only the rows on the picture: a strip at the foot holds only the rows
+                // left, and a tile may reach far below a small picture.
+                const std::size_t wanted = rowBytes * std::size_t(rows);
+                planes[p].resize(wanted);
                 const tmsize_t got =
-                    l.tiled
-                        ? TIFFReadEncodedTile(tiff, index, planes[p].data(), tmsize_t(pieceBytes))
-                        : TIFFReadEncodedStrip(tiff, index, planes[p].data(), tmsize_t(pieceBytes));
-                // A strip at the foot holds only the rows left.
-                if (got < 0 || std::size_t(got) < rowBytes * std::size_t(rows))
+                    l.tiled ? TIFFReadEncodedTile(tiff, index, planes[p].data(), tmsize_t(wanted))
+                            : TIFFReadEncodedStrip(tiff, index, planes[p].data(), tmsize_t(wanted));
+                if (got < 0 || std::size_t(got) < wanted)
                     return false;
             }
             for (int i = 0; i < rows; ++i) {
