@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 using testsupport::TestFolder;
 
@@ -115,6 +116,15 @@ QByteArray tiff(const Written& w) {
                         }
                     if (held > 0) // each row starts on a byte
                         out.data().append(char(acc << (8 - held) & 0xff));
+                }
+                if (w.compression == 8) { // deflated, as zlib writes it
+                    const QByteArray piece = out.data().mid(offsets.back());
+                    uLongf size = compressBound(uLong(piece.size()));
+                    QByteArray deflated(qsizetype(size), '\0');
+                    compress(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                             reinterpret_cast<const Bytef*>(piece.data()), uLong(piece.size()));
+                    out.data().replace(offsets.back(), piece.size(),
+                                       deflated.left(qsizetype(size)));
                 }
                 counts.push_back(std::uint32_t(out.data().size()) - offsets.back());
             }
@@ -291,6 +301,40 @@ TEST(TiffSamples, WrittenSamplesShowAtTheirLevelsIn8Bits) {
                  .tile = 16,
                  .sample = integer(12)},
          rgbOf(12, false)},
+        // libtiff's RGBA reads tiles of fewer than 8 bits only from a mapped file, and Qt
+        // 6.4's plugin reads no tiles.
+        {"4-bit grey in tiles of 16",
+         Written{.width = 37,
+                 .height = 23,
+                 .bits = 4,
+                 .samples = 1,
+                 .photometric = 1,
+                 .tile = 16,
+                 .sample = integer(4)},
+         [&](int x, int y) {
+             const int v = level8(level(x, y, 0, 4) / 15.0);
+             return qRgb(v, v, v);
+         }},
+        {"2-bit RGB in tiles of 16",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 2,
+                 .samples = 3,
+                 .photometric = 2,
+                 .tile = 16,
+                 .sample = integer(2)},
+         rgbOf(2, false)},
+        // Its raster in libtiff's RGBA would be 17 MiB.
+        {"8-bit RGB in one deflated tile of 2064",
+         Written{.width = 37,
+                 .height = 23,
+                 .bits = 8,
+                 .samples = 3,
+                 .photometric = 2,
+                 .tile = 2064,
+                 .compression = 8,
+                 .sample = integer(8)},
+         rgbOf(8, false)},
         {"12-bit RGB in planes, big-endian",
          Written{.width = 13,
                  .height = 7,

@@ -19,7 +19,7 @@ namespace picture {
 
 namespace {
 
-// A tile larger than this is left to Qt's plugin.
+// A tile of more than this in libtiff's RGBA is read as samples, or left to Qt's plugin.
 constexpr qint64 tileBytes = 16 << 20;
 
 struct Source {
@@ -250,8 +250,20 @@ Layout layoutOf(TIFF* tiff, QSize size) {
     std::uint16_t extra = 0;
     std::uint16_t* extraTypes = nullptr;
     const bool named = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-    if (l.colours > 0 && (l.bits > 8 || l.format == SAMPLEFORMAT_IEEEFP ||
-                          l.photometric == PHOTOMETRIC_CIELAB || (l.planes && l.bits == 8))) {
+    // Tiles that libtiff 4.5's RGBA does not read here (of fewer than 8 bits, which it reads
+    // only from a mapped file) or would hold at too great a cost: Qt 6.4's plugin reads no
+    // tiles at all.
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileHeight = 0;
+    if (l.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    }
+    const bool beyondRgba =
+        l.tiled && (l.bits < 8 || std::uint64_t(tileWidth) * tileHeight * 4 > tileBytes);
+    if (l.colours > 0 &&
+        (l.bits > 8 || l.format == SAMPLEFORMAT_IEEEFP || l.photometric == PHOTOMETRIC_CIELAB ||
+         (l.planes && l.bits == 8) || beyondRgba)) {
         if (const QString why = sampleRefusal(l.bits, l.format, l.photometric); !why.isEmpty())
             return refuse(why);
         if (l.samples < l.colours)
