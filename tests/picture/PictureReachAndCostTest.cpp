@@ -48,13 +48,12 @@ QString dataUri(const char* type, const QByteArray& bytes) {
         .arg(QLatin1String(type), QString::fromLatin1(bytes.toBase64()));
 }
 
-// A PNG whose chunk of type, after its header or after its pixels, claims a length past the
+// png with a text chunk, after its header or after its pixels, that claims a length past the
 // file's end; libpng would allocate it whole.
-QByteArray pngClaimingPastItsEnd(const char* type, bool afterPixels) {
-    QByteArray png = testsupport::flatPng(8, 8);
+QByteArray claimingPastItsEnd(QByteArray png, bool afterPixels) {
     QByteArray chunk(4, '\0');
     qToBigEndian(quint32(0x70000000), chunk.data());
-    chunk += QByteArray(type) + "Comment" + '\0' + "text";
+    chunk += QByteArray("tEXtComment") + '\0' + "text";
     return png.insert(afterPixels ? png.size() - 12 : 8 + 25, chunk);
 }
 
@@ -190,6 +189,13 @@ TEST(PictureCost, PicturesBeyondTheLoadersLimitAreRefusedFromTheirHeaders) {
         {"SVG at the pixel limit", "p.svg", testsupport::svgOver(8192, 4096, {}), {}},
         {"SVG beyond the pixel limit", "p.svg", testsupport::svgOver(8193, 4096, {}),
          "картинка 8193×4096 слишком велика"},
+        // Beyond two limits, refused by the one judged first.
+        {"progressive JPEG beyond the pixel limit too", "p.jpg",
+         testsupport::jpegClaiming(8193, 4096, JpegScans::Progressive),
+         "картинка JPEG 8193×4096 в несколько проходов слишком велика: её декодер занял бы 193 "
+         "МиБ"},
+        {"PNG beyond the pixel limit whose text chunk runs past the file", "p.png",
+         claimingPastItsEnd(testsupport::pngClaiming(4096, 8193), false), "картинка повреждена"},
     };
     TestFolder folder;
     for (const auto& c : cases)
@@ -213,6 +219,8 @@ TEST(PictureCost, AnSvgsTextAndPicturesAreBoundByTheLimit) {
     } cases[] = {
         {"text at the limit", "p.svg", ofLength(65536), {}},
         {"text beyond", "p.svg", ofLength(65537), "текст картинки SVG длиннее 64 КиБ"},
+        {"broken markup beyond", "p.svg", "<svg>\n<rect></svg>" + QByteArray(65536, ' '),
+         "текст картинки SVG длиннее 64 КиБ"},
         {"compressed text at the limit", "p.svgz", whole, {}},
         {"compressed text beyond", "p.svgz", testsupport::gzipped(ofLength(65537)),
          "текст картинки SVG длиннее 64 КиБ"},
@@ -247,13 +255,15 @@ TEST(PictureCost, AnSvgsTextAndPicturesAreBoundByTheLimit) {
          {false, true, false}},
         // Left out before Qt's readers take its header: libpng would allocate 1.8 GB.
         {"a PNG whose text chunk runs past its data, then one within",
-         testsupport::svgImage(0, 0, 20, 20,
-                               dataUri("image/png", pngClaimingPastItsEnd("tEXt", false))) +
+         testsupport::svgImage(
+             0, 0, 20, 20,
+             dataUri("image/png", claimingPastItsEnd(testsupport::flatPng(8, 8), false))) +
              testsupport::svgImage(20, 0, 20, 20, half),
          {false, true, false}},
         {"a PNG whose chunk after its pixels runs past its data",
-         testsupport::svgImage(0, 0, 20, 20,
-                               dataUri("image/png", pngClaimingPastItsEnd("tEXt", true))),
+         testsupport::svgImage(
+             0, 0, 20, 20,
+             dataUri("image/png", claimingPastItsEnd(testsupport::flatPng(8, 8), true))),
          {false, false, false}},
     };
     for (const auto& e : embedded) {
@@ -392,7 +402,7 @@ TEST(PictureCost, EachRefusalSaysWhyInItsOwnWords) {
         {"text named as a PNG", "p.png", "Это не картинка",
          "файл не картинка или её формат не поддерживается"},
         {"PNG whose chunk before the pixels runs past the file", "p.png",
-         pngClaimingPastItsEnd("tEXt", false), "картинка повреждена"},
+         claimingPastItsEnd(testsupport::flatPng(8, 8), false), "картинка повреждена"},
         {"GIF of no size", "p.gif", "GIF89a" + QByteArray(7, '\0') + ";",
          "у картинки нулевой размер"},
         {"SVG of no width", "p.svg",
@@ -422,8 +432,8 @@ TEST(PictureCost, EachRefusalSaysWhyInItsOwnWords) {
     EXPECT_EQ(refusal(folder.filePath("missing.png")), QStringLiteral("файл не открывается"));
 
     // A PNG cut after its pixels is taken from its header, and shows nothing.
-    const auto header =
-        picture::readPictureHeader(folder.write("tail.png", pngClaimingPastItsEnd("tEXt", true)));
+    const auto header = picture::readPictureHeader(
+        folder.write("tail.png", claimingPastItsEnd(testsupport::flatPng(8, 8), true)));
     ASSERT_TRUE(header);
     EXPECT_TRUE(picture::decodePicture(*header, {8, 8}).isNull());
 }
