@@ -279,6 +279,27 @@ TEST(PictureCost, AnSvgsTextAndPicturesAreBoundByTheLimit) {
     }
 }
 
+// An SVG may hold an SVG that holds a picture, each drawn anew by Qt's plugin: three data:
+// URLs deep are drawn, a fourth is left out.
+TEST(PictureReach, PicturesInsidePicturesAreDrawnThreeDeep) {
+    TestFolder folder;
+    for (const int deep : {3, 4}) {
+        QByteArray picture = testsupport::flatPng(20, 20); // yellow
+        for (int level = 1; level < deep; ++level)
+            picture = testsupport::svgOver(
+                20, 20,
+                testsupport::svgImage(
+                    0, 0, 20, 20, dataUri(level == 1 ? "image/png" : "image/svg+xml", picture)));
+        const auto header = picture::readPictureHeader(folder.write(
+            "p.svg",
+            testsupport::svgOver(
+                20, 20, testsupport::svgImage(0, 0, 20, 20, dataUri("image/svg+xml", picture)))));
+        ASSERT_TRUE(header) << deep;
+        const QColor middle = picture::decodePicture(*header, {20, 20}).pixelColor(10, 10);
+        EXPECT_TRUE(near(middle, deep <= 3 ? yellow : blue)) << deep << ": " << describe(middle);
+    }
+}
+
 namespace {
 
 // Each file of bytes at the given size, padded with zeros past what its format reads.
