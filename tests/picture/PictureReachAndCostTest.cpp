@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 using testsupport::describe;
 using testsupport::JpegScans;
@@ -362,16 +363,27 @@ QByteArray gifOfFrame(int width, int height) {
            le(0x2C, 1) + le(0, 1) + ";";
 }
 
-// A PNG's chunks as its own: its signature, a header of 1x1, text chunks and the end.
-QByteArray pngOfTexts(const std::vector<std::pair<QByteArray, QByteArray>>& texts) {
+// A PNG's chunks as its own: its signature, a header of 1x1, text chunks, pixels of so many
+// bytes, text chunks after them and the end.
+using Texts = std::vector<std::pair<QByteArray, QByteArray>>;
+QByteArray pngOfTexts(const Texts& before, qsizetype pixels = 0, const Texts& after = {}) {
     QByteArray png("\x89PNG\r\n\x1a\n");
     const auto chunk = [&png](const QByteArray& type, const QByteArray& data) {
         QByteArray length(4, '\0');
         qToBigEndian(quint32(data.size()), length.data());
-        png += length + type + data + QByteArray(4, '\0'); // no reader of texts checks the sum
+        QByteArray sum(4, '\0');
+        const QByteArray typed = type + data;
+        qToBigEndian(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))),
+            sum.data());
+        png += length + typed + sum;
     };
     chunk("IHDR", QByteArray::fromHex("00000001000000010802000000"));
-    for (const auto& [keyword, text] : texts)
+    for (const auto& [keyword, text] : before)
+        chunk("tEXt", keyword + '\0' + text);
+    if (pixels > 0)
+        chunk("IDAT", QByteArray(pixels, '\0'));
+    for (const auto& [keyword, text] : after)
         chunk("tEXt", keyword + '\0' + text);
     chunk("IEND", {});
     return png;
@@ -412,6 +424,17 @@ TEST(PictureCost, EachBoundHoldsAtItsValueAndRefusesJustPastIt) {
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         EXPECT_EQ(picture::readDescription(buffer),
                   size == 1 << 20 ? QString::fromLatin1(description) : QStringLiteral("Title"))
+            << size;
+    }
+    // The texts after the pixels are looked for in the file's last 256 KiB: a chunk that,
+    // with the end's, fills them is found; one a byte longer is not.
+    for (const qsizetype size : {262144 - 24, 262144 - 23}) {
+        const QByteArray description(size - qsizetype(sizeof "Description"), 'a');
+        QBuffer buffer;
+        buffer.setData(pngOfTexts({{"Title", "Title"}}, 1000, {{"Description", description}}));
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(picture::readDescription(buffer),
+                  size == 262144 - 24 ? QString::fromLatin1(description) : QStringLiteral("Title"))
             << size;
     }
 }
