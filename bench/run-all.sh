@@ -55,6 +55,9 @@ echo "== The start-up check as the file grows, against iconv (median of 15 round
 echo "== Files that cost the most to check, against wc -l (median of 3 rounds)"
 bash "$root/bench/hostile-files.sh" 3 mctest-check="$build/mctest-check"
 
+echo "== A picture whose header claims 1.8 GB, against a sound one (median of 5 rounds)"
+bash "$root/bench/claimed-picture.sh" 5 release="$build"
+
 echo "== The proof sheet of tests with 12-megapixel photos, against the plain check (median of 5)"
 "$build/bench/preview/preview_bench" 5 "$build/mctest-check"
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace picture {
 
 namespace {
@@ -21,7 +23,7 @@ qint64 defined(const QByteArray& text, const char* suffix) {
 
 bool xbmComplete(QIODevice& device) {
     // The text of an XBM is some six bytes a pixel row's eight pixels; Qt reads no larger.
-    const QByteArray text = device.read(64 << 20);
+    const QByteArray text = device.read(std::min<qint64>(64 << 20, device.size()));
     const qsizetype open = text.indexOf('{');
     const qsizetype close = text.indexOf('}', open);
     if (open < 0 || close < 0)

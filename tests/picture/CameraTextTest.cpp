@@ -71,11 +71,16 @@ TEST(DescriptionCameraText, CameraWordingsAreToldFromDescriptions) {
         {"P101", "", "", false},
         {"Mount Everest", "", "", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(
             picture::isStockWording(c.text, QString::fromUtf8(c.make), QString::fromUtf8(c.model)),
             c.stock)
             << c.text.toStdString();
+        // Without a camera's name, as a caller that has none asks.
+        if (!*c.make && !*c.model) {
+            EXPECT_EQ(picture::isStockWording(c.text), c.stock) << c.text.toStdString();
+        }
+    }
 }
 
 // Each picture's text, read from memory and through the loader from a file, and whether its

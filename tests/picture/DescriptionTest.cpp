@@ -13,6 +13,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <map>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 using testsupport::TestFolder;
@@ -114,6 +117,105 @@ TEST(PictureDescription, MetadataOfFalseSizesIsPassedOver) {
                 picture::readPictureHeader(folder.write(QStringLiteral("case.png"), c.bytes)))
                 << c.name;
         }
+    }
+}
+
+// The fields a description is taken from, in their ranks, the first the highest.
+enum class Field { Description, XPComment, XPSubject, ImageDescription, Title, XPTitle };
+
+// A TIFF's first directory holding text in each field given: XMP's dc:description and
+// dc:title in one packet (tag 700), ImageDescription (270) as ASCII, Windows' XP tags
+// (0x9C9B title, 0x9C9C comment, 0x9C9F subject) as UTF-16 in bytes; no pixels, which the
+// description does not read.
+QByteArray tiffHolding(const std::vector<std::pair<Field, QString>>& fields) {
+    std::map<quint16, std::pair<quint16, QByteArray>> tags; // tag: type, value
+    QString xmp;
+    for (const auto& [field, text] : fields) {
+        const auto xp = [&text] {
+            QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            return utf16 + QByteArray(2, '\0');
+        };
+        const auto dc = [&text](const char* name) {
+            return QStringLiteral("<dc:%1><rdf:Alt><rdf:li xml:lang='x-default'>%2</rdf:li>"
+                                  "</rdf:Alt></dc:%1>")
+                .arg(QLatin1String(name), text);
+        };
+        switch (field) {
+        case Field::Description:
+            xmp += dc("description");
+            break;
+        case Field::Title:
+            xmp += dc("title");
+            break;
+        case Field::ImageDescription:
+            tags[0x010E] = {2, text.toUtf8() + '\0'};
+            break;
+        case Field::XPComment:
+            tags[0x9C9C] = {1, xp()};
+            break;
+        case Field::XPSubject:
+            tags[0x9C9F] = {1, xp()};
+            break;
+        case Field::XPTitle:
+            tags[0x9C9B] = {1, xp()};
+            break;
+        }
+    }
+    if (!xmp.isEmpty())
+        tags[0x02BC] = {1, QStringLiteral("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                                          "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                          "<rdf:Description xmlns:dc='http://purl.org/dc/elements/"
+                                          "1.1/'>%1</rdf:Description></rdf:RDF></x:xmpmeta>")
+                               .arg(xmp)
+                               .toUtf8()};
+    const auto le = [](quint32 value, int size) {
+        QByteArray out(size, '\0');
+        for (int i = 0; i < size; ++i)
+            out[i] = char(value >> (8 * i) & 0xff);
+        return out;
+    };
+    QByteArray directory = le(quint32(tags.size()), 2);
+    QByteArray values;
+    const quint32 valuesAt = 8 + 2 + 12 * quint32(tags.size()) + 4;
+    for (const auto& [tag, value] : tags) {
+        directory += le(tag, 2) + le(value.first, 2) + le(quint32(value.second.size()), 4);
+        if (value.second.size() <= 4) {
+            directory += value.second.leftJustified(4, '\0');
+        } else {
+            directory += le(valuesAt + quint32(values.size()), 4);
+            values += value.second;
+        }
+    }
+    return bytes("II*\0\x08\0\0\0") + directory + le(0, 4) + values;
+}
+
+QString describedBy(const QByteArray& file) {
+    QBuffer buffer;
+    buffer.setData(file);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QStringLiteral("not opened");
+    return picture::readDescription(buffer);
+}
+
+// Of two neighbouring fields the higher names the picture, and each is read when alone.
+TEST(PictureDescription, EachFieldOutranksTheNextOne) {
+    const QString higher = QStringLiteral("Кот на окне");
+    const QString lower = QStringLiteral("Окно");
+    const struct {
+        const char* name;
+        Field higher;
+        Field lower;
+    } cases[] = {
+        {"description over Windows' Comments", Field::Description, Field::XPComment},
+        {"Comments over Subject", Field::XPComment, Field::XPSubject},
+        {"Subject over ImageDescription", Field::XPSubject, Field::ImageDescription},
+        {"ImageDescription over a title", Field::ImageDescription, Field::Title},
+        {"a title over Windows' Title", Field::Title, Field::XPTitle},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describedBy(tiffHolding({{c.lower, lower}})), lower) << c.name;
+        EXPECT_EQ(describedBy(tiffHolding({{c.higher, higher}, {c.lower, lower}})), higher)
+            << c.name;
     }
 }
 

@@ -735,6 +735,22 @@ TEST(Metafiles, LimitsOfRecordsSavesAndDrawing) {
     EXPECT_TRUE(picture::readPictureHeader(folder.write("saves.wmf", saves(1000))));
     EXPECT_FALSE(picture::readPictureHeader(folder.write("deeper.wmf", saves(1001))));
 
+    // The object table holds 65 535 objects; one more is not made, as GDI makes none, and
+    // selecting it leaves the brush as it was. The null pen is the first.
+    for (const int objects : {65535, 65536}) {
+        Wmf w = windowed(10, 10);
+        for (int i = 2; i < objects; ++i)
+            w.brush(QColor(200, 30, 30));
+        w.brush(QColor(30, 60, 200));
+        w.select(objects - 1);
+        w.rectangle(0, 0, 10, 10);
+        const auto header = picture::readPictureHeader(folder.write("objects.wmf", w.file()));
+        ASSERT_TRUE(header) << objects;
+        const QColor middle = picture::decodePicture(*header, {10, 10}).pixelColor(5, 5);
+        EXPECT_EQ(testsupport::near(middle, QColor(30, 60, 200)), objects == 65535)
+            << objects << ": " << testsupport::describe(middle);
+    }
+
     Wmf w = windowed(200, 200);
     w.brush(QColor(30, 60, 200));
     w.select(1);

@@ -6,6 +6,7 @@
 #include "picture/picture.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -271,6 +272,33 @@ TEST(PictureLoader, ExifOrientationIsApplied) {
                     << size.width() << "x" << size.height() << ": " << describe(at(c.blueAt));
             }
         }
+    }
+}
+
+// Qt's reader shrinks a JPEG as it decodes, before it turns it: every pixel of a picture that
+// is not square, each orientation, lands where the test's own turning puts it.
+TEST(PictureLoader, TurnedJpegShrunkByQtsReaderLandsEveryPixel) {
+    TestFolder folder;
+    // Stored 64x32: cells of 4 pixels, blue and yellow, and the top-left 8x8 red.
+    QImage stored(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            stored.setPixelColor(x, y, x < 8 && y < 8 ? red : (x / 4 + y / 4) % 2 ? yellow : blue);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(stored));
+    }
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const testsupport::Worst worst = testsupport::shrunkAgainstUpright(
+            folder.write(QStringLiteral("o%1.jpg").arg(orientation),
+                         withOrientation(jpeg, orientation)),
+            stored, orientation);
+        EXPECT_LE(worst.difference, 8)
+            << "orientation " << orientation << " at " << worst.at.x() << "," << worst.at.y();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 using testsupport::TestFolder;
 
@@ -115,6 +116,15 @@ QByteArray tiff(const Written& w) {
                         }
                     if (held > 0) // each row starts on a byte
                         out.data().append(char(acc << (8 - held) & 0xff));
+                }
+                if (w.compression == 8) { // deflated, as zlib writes it
+                    const QByteArray piece = out.data().mid(offsets.back());
+                    uLongf size = compressBound(uLong(piece.size()));
+                    QByteArray deflated(qsizetype(size), '\0');
+                    compress(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                             reinterpret_cast<const Bytef*>(piece.data()), uLong(piece.size()));
+                    out.data().replace(offsets.back(), piece.size(),
+                                       deflated.left(qsizetype(size)));
                 }
                 counts.push_back(std::uint32_t(out.data().size()) - offsets.back());
             }
@@ -291,6 +301,40 @@ TEST(TiffSamples, WrittenSamplesShowAtTheirLevelsIn8Bits) {
                  .tile = 16,
                  .sample = integer(12)},
          rgbOf(12, false)},
+        // libtiff's RGBA reads tiles of fewer than 8 bits only from a mapped file, and Qt
+        // 6.4's plugin reads no tiles.
+        {"4-bit grey in tiles of 16",
+         Written{.width = 37,
+                 .height = 23,
+                 .bits = 4,
+                 .samples = 1,
+                 .photometric = 1,
+                 .tile = 16,
+                 .sample = integer(4)},
+         [&](int x, int y) {
+             const int v = level8(level(x, y, 0, 4) / 15.0);
+             return qRgb(v, v, v);
+         }},
+        {"2-bit RGB in tiles of 16",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 2,
+                 .samples = 3,
+                 .photometric = 2,
+                 .tile = 16,
+                 .sample = integer(2)},
+         rgbOf(2, false)},
+        // Its raster in libtiff's RGBA would be 17 MiB.
+        {"8-bit RGB in one deflated tile of 2064",
+         Written{.width = 37,
+                 .height = 23,
+                 .bits = 8,
+                 .samples = 3,
+                 .photometric = 2,
+                 .tile = 2064,
+                 .compression = 8,
+                 .sample = integer(8)},
+         rgbOf(8, false)},
         {"12-bit RGB in planes, big-endian",
          Written{.width = 13,
                  .height = 7,
@@ -467,6 +511,75 @@ TEST(TiffSamples, WhatCannotBeShownSaysWhy) {
                  .compression = 60001,
                  .sample = zero},
          QStringLiteral("TIFF со сжатием 60001 не поддерживается")},
+        {"floating-point CIE L*a*b*",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 32,
+                 .samples = 3,
+                 .photometric = 8,
+                 .format = 3,
+                 .sample = zero},
+         QStringLiteral("TIFF в CIE L*a*b* с дробными отсчётами не поддерживается")},
+        {"complex integers",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 16,
+                 .samples = 1,
+                 .photometric = 1,
+                 .format = 5,
+                 .sample = zero},
+         QStringLiteral("TIFF с комплексными или неопределёнными отсчётами не поддерживается")},
+        {"samples of no stated format",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 16,
+                 .samples = 1,
+                 .photometric = 1,
+                 .format = 4,
+                 .sample = zero},
+         QStringLiteral("TIFF с комплексными или неопределёнными отсчётами не поддерживается")},
+        {"16-bit RGB of one sample",
+         Written{
+             .width = 13, .height = 7, .bits = 16, .samples = 1, .photometric = 2, .sample = zero},
+         QStringLiteral("в TIFF на точку 1 отсчётов, меньше, чем у её цвета")},
+        // A file that two of them fit is refused for the one checked first.
+        {"no codec, and 64-bit samples",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 64,
+                 .samples = 1,
+                 .photometric = 1,
+                 .compression = 60001,
+                 .sample = zero},
+         QStringLiteral("TIFF со сжатием 60001 не поддерживается")},
+        {"64-bit samples, and inks other than CMYK",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 64,
+                 .samples = 4,
+                 .photometric = 5,
+                 .inkSet = 2,
+                 .sample = zero},
+         QStringLiteral("TIFF с 64-битными отсчётами не поддерживается")},
+        {"inks other than CMYK, and signed samples",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 16,
+                 .samples = 4,
+                 .photometric = 5,
+                 .format = 2,
+                 .inkSet = 2,
+                 .sample = zero},
+         QStringLiteral("TIFF с красками, кроме CMYK, не поддерживается")},
+        {"signed samples, and RGB of one sample",
+         Written{.width = 13,
+                 .height = 7,
+                 .bits = 16,
+                 .samples = 1,
+                 .photometric = 2,
+                 .format = 2,
+                 .sample = zero},
+         QStringLiteral("TIFF со знаковыми целыми отсчётами не поддерживается")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +600,19 @@ TEST(TiffSamples, APieceBeyondTheLimitInBytesIsRefused) {
     } restore{previous};
     TestFolder folder;
     const auto grey = [](int x, int y, int c) -> std::uint64_t {
-        return (x * 7 + y * 13 + c * 101) % 65536;
+        return (x * 7 + y * 13 + c * 101) % 256;
+    };
+    // 8-bit RGB and three samples of no stated meaning, through libtiff's RGBA reader: 6 bytes
+    // a pixel, 512x341 of them just under a mebibyte; a row more below the strip.
+    const auto withExtras = [&grey](int rows) {
+        return Written{.width = 512,
+                       .height = rows + 1,
+                       .bits = 8,
+                       .samples = 6,
+                       .photometric = 2,
+                       .rowsPerStrip = rows,
+                       .extraSample = 0,
+                       .sample = grey};
     };
     // 16-bit RGBA: 8 bytes a pixel, 512x256 of them a mebibyte, and the whole picture within
     // the limit of 4 bytes a pixel.
@@ -546,6 +671,8 @@ TEST(TiffSamples, APieceBeyondTheLimitInBytesIsRefused) {
                  .extraSample = 2,
                  .sample = grey},
          false},
+        {"a strip of RGB and extra samples just under the limit", withExtras(341), true},
+        {"a strip of RGB and extra samples a row beyond", withExtras(342), false},
         {"a tile of 512 a side, 2 MiB",
          Written{.width = 300,
                  .height = 200,
@@ -573,6 +700,33 @@ TEST(TiffSamples, APieceBeyondTheLimitInBytesIsRefused) {
                                        c.file.planes ? " во всех её плоскостях" : ""));
         }
     }
+}
+
+// A picture beyond the loader's limit is refused for its size before anything else is
+// judged; within it, for what cannot be shown.
+TEST(TiffSamples, ASizeBeyondTheLimitIsSaidFirst) {
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1); // 1 MiB: 262 144 pixels
+    struct Restore {
+        int megabytes;
+        ~Restore() { QImageReader::setAllocationLimit(megabytes); }
+    } restore{previous};
+    TestFolder folder;
+    const auto bilevel = [](int width) {
+        return Written{.width = width,
+                       .height = 512,
+                       .bits = 1,
+                       .samples = 1,
+                       .photometric = 1,
+                       .compression = 60001,
+                       .sample = [](int, int, int) -> std::uint64_t { return 0; }};
+    };
+    QString reason;
+    EXPECT_FALSE(picture::readPictureHeader(folder.write("at.tif", tiff(bilevel(512))), &reason));
+    EXPECT_EQ(reason, QStringLiteral("TIFF со сжатием 60001 не поддерживается"));
+    EXPECT_FALSE(
+        picture::readPictureHeader(folder.write("beyond.tif", tiff(bilevel(513))), &reason));
+    EXPECT_EQ(reason, QStringLiteral("картинка 513×512 слишком велика"));
 }
 
 // ImageMagick writes and reads the variants on Linux only: Wine starts no Unix program.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testsupport.h"
 
+#include "picture/picture.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -174,6 +176,47 @@ Worst worstPixel(const QImage& a, const QImage& b) {
                 worst = {d, {col, row}};
         }
     return worst;
+}
+
+QImage turnedUpright(const QImage& stored, int orientation) {
+    const int w = stored.width();
+    const int h = stored.height();
+    const bool turned = orientation >= 5 && orientation <= 8;
+    QImage upright(turned ? h : w, turned ? w : h, QImage::Format_ARGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x) {
+            // Where upright pixel (x, y) was stored.
+            const QPoint from[] = {{x, y}, {w - 1 - x, y}, {w - 1 - x, h - 1 - y}, {x, h - 1 - y},
+                                   {y, x}, {y, h - 1 - x}, {w - 1 - y, h - 1 - x}, {w - 1 - y, x}};
+            upright.setPixel(x, y, stored.pixel(from[std::clamp(orientation, 1, 8) - 1]));
+        }
+    return upright;
+}
+
+Worst shrunkAgainstUpright(const QString& path, const QImage& stored, int orientation) {
+    const QImage upright = turnedUpright(stored, orientation);
+    const auto picture = picture::readPictureHeader(path);
+    if (!picture || picture->ownSize != upright.size())
+        return {1000, {}};
+    QImage halved(upright.size() / 2, QImage::Format_ARGB32);
+    for (int y = 0; y < halved.height(); ++y)
+        for (int x = 0; x < halved.width(); ++x) {
+            int sum[4] = {};
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+                const QRgb p = upright.pixel(2 * x + d.x(), 2 * y + d.y());
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+                sum[3] += qAlpha(p);
+            }
+            halved.setPixel(
+                x, y,
+                qRgba((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4, (sum[3] + 2) / 4));
+        }
+    const QImage shown = picture::decodePicture(*picture, halved.size());
+    if (shown.size() != halved.size())
+        return {1000, {}};
+    return worstPixel(shown, halved);
 }
 
 std::uint32_t noise(int x, int y, int salt) {

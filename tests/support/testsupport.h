@@ -97,6 +97,16 @@ struct Worst {
 };
 Worst worstPixel(const QImage& a, const QImage& b);
 
+// stored, kept as an EXIF or TIFF orientation says, made upright pixel by pixel: 2 mirrored
+// left to right, 3 turned half round, 4 mirrored top to bottom, 5 transposed, 6 turned a
+// quarter clockwise, 7 transversed, 8 a quarter counter-clockwise.
+QImage turnedUpright(const QImage& stored, int orientation);
+
+// The loader's picture at path, which stores stored as orientation says, shown at half its
+// upright size, against stored made upright and halved here, each 2x2 block averaged: the
+// worst pixel, or a difference of 1000 where the header or the size is not as it should be.
+Worst shrunkAgainstUpright(const QString& path, const QImage& stored, int orientation);
+
 // Repeatable noise for a picture's pixels: a hash of the place and a salt.
 std::uint32_t noise(int x, int y, int salt = 0);
 

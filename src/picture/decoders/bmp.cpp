@@ -299,7 +299,8 @@ bool readRunLength(QIODevice& file, const Bmp& bmp, RowScaler& scaler) {
             if (!next(dx) || !next(dy))
                 return false;
             x = std::min(x + dx, bmp.width);
-            for (int i = 0; i < dy; ++i)
+            // Rows past the picture's last are not filled in, however many the delta asks.
+            for (int i = 0; i < dy && line < bmp.height; ++i)
                 endLine();
             break;
         }

@@ -21,7 +21,7 @@ bool recognises(QIODevice& file) {
 // The file as an icon's bytes; nothing when it is longer than any cursor.
 std::optional<QByteArray> asIcon(QIODevice& file) {
     const qint64 limit = std::min(allocationLimitBytes() / 4, qint64(1) << 26);
-    QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = readUpTo(file, limit + 1);
     if (bytes.size() > limit || bytes.size() < 6)
         return std::nullopt;
     bytes[2] = 1;

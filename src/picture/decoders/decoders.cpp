@@ -93,6 +93,12 @@ bool draw(QIODevice& file, QPainter& painter, const QRectF& target) {
 
 } // namespace
 
+QByteArray readUpTo(QIODevice& file, qint64 most) {
+    if (!file.isSequential())
+        most = std::min(most, std::max<qint64>(file.size() - file.pos(), 0));
+    return file.read(most);
+}
+
 int exifOrientation(const QByteArray& block) {
     const QByteArray exif = block.startsWith(QByteArrayView("Exif\0\0", 6)) ? block.mid(6) : block;
     const bool little = exif.startsWith("II");

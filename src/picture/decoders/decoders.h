@@ -67,6 +67,17 @@ bool svgRecognised(QIODevice& file);
 OwnHeader svgHeader(QIODevice& file);
 OwnImage svgDecode(QIODevice& file, QSize size);
 
+// Whether each chunk of the PNG at the device's start lies within it: those before the pixels
+// (Header), which a reader takes in with the header, or all up to IEND (Whole). libpng
+// allocates what a chunk claims before it reads it, gigabytes for a text chunk of a small
+// file. The device is left at its start.
+enum class PngPart { Header, Whole };
+bool pngWithinFile(QIODevice& file, PngPart part);
+
+// At most most bytes from the device's position on. QIODevice::read sets aside the whole
+// count before it reads, so the count is cut to what a file holds.
+QByteArray readUpTo(QIODevice& file, qint64 most);
+
 // Why Qt's reader would need more than the loader's limit to decode the file, for the formats
 // whose headers tell it (JPEG); nothing otherwise. The device is left at its start.
 std::optional<QString> jpegRefusal(QIODevice& file);

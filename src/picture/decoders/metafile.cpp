@@ -87,7 +87,7 @@ QFont::StyleHint styleHint(int pitchAndFamily) {
 std::optional<QByteArray> wholeFile(QIODevice& file) {
     // A metafile is read whole: its records point back and forth.
     const qint64 limit = std::min(allocationLimitBytes() / 4, qint64(1) << 30);
-    QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = readUpTo(file, limit + 1);
     if (bytes.size() > limit)
         return std::nullopt;
     return bytes;
@@ -455,8 +455,9 @@ void Canvas::text(QPointF at, const QString& text, const std::vector<qreal>& adv
         y = metrics.ascent();
     }
     const QPointF anchor = toImage.map(at);
+    // In floating point: an EMF's escapement may be the least 32-bit integer.
     const QTransform placed =
-        QTransform::fromTranslate(anchor.x(), anchor.y()).rotate(-state.font.escapement / 10.0);
+        QTransform::fromTranslate(anchor.x(), anchor.y()).rotate(-(state.font.escapement / 10.0));
     const QRectF cell(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent());
     if (!afford(placed.mapRect(cell)))
         return;
@@ -571,15 +572,17 @@ std::optional<QImage> Canvas::dib(QByteArrayView info, std::optional<QByteArrayV
     const QByteArrayView bits = pixels ? *pixels : info.sliced(headerSize + tableBytes);
     if (compression == 0 || compression == 3) {
         const qint64 stride = (width * bitCount + 31) / 32 * 4;
-        if (bitCount == 0 || stride * rows > bits.size())
+        // Divided, as the stride times the rows of a false header pass 64 bits.
+        if (bitCount == 0 || stride > bits.size() / rows)
             return std::nullopt;
     } else if (compression != 1 && compression != 2) {
         return QImage(); // JPEG and PNG inside a DIB are for printers
     }
-    const qint64 cost = width * rows * 4;
     if (beyondAllocationLimit(
-            QSize(int(std::min<qint64>(width, 1 << 30)), int(std::min<qint64>(rows, 1 << 30)))) ||
-        m_bitmapBytes + cost > allocationLimitBytes())
+            QSize(int(std::min<qint64>(width, 1 << 30)), int(std::min<qint64>(rows, 1 << 30)))))
+        return std::nullopt;
+    const qint64 cost = width * rows * 4;
+    if (m_bitmapBytes + cost > allocationLimitBytes())
         return std::nullopt;
     m_bitmapBytes += cost;
     if (!m_painter)

@@ -46,31 +46,8 @@ bool recognises(QIODevice& file) {
     return header[24] == 16 && header[25] == 2 && transparentColour(file);
 }
 
-// Each chunk before the pixels lies within the file: libpng allocates what a chunk claims
-// before it reads it, gigabytes for a text chunk of a small file. The device is left at its
-// start.
-bool chunksBeforePixelsWithinFile(QIODevice& file) {
-    const qint64 size = file.size();
-    bool within = false;
-    for (qint64 at = 8; at + 12 <= size;) {
-        if (!file.seek(at))
-            break;
-        const QByteArray head = file.read(8);
-        if (head.size() != 8)
-            break;
-        if (head.mid(4) == "IDAT") {
-            within = true;
-            break;
-        }
-        at += 12 + qint64(bigEndianAt(head, 0, 4));
-        if (at > size)
-            break;
-    }
-    return file.seek(0) && within;
-}
-
 std::optional<StoredPicture> header(QIODevice& file) {
-    if (!chunksBeforePixelsWithinFile(file))
+    if (!pngWithinFile(file, PngPart::Header))
         return std::nullopt;
     const QByteArray start = file.read(33);
     if (start.size() < 33 || start.mid(12, 4) != "IHDR")
@@ -162,7 +139,7 @@ bool readPasses(Reader& reader, QIODevice& file, QSize size, Work& work,
 }
 
 DecodeResult decode(QIODevice& file, QSize size) {
-    if (!chunksBeforePixelsWithinFile(file))
+    if (!pngWithinFile(file, PngPart::Header))
         return {};
     Reader reader;
     if (!reader.info)
@@ -175,6 +152,30 @@ DecodeResult decode(QIODevice& file, QSize size) {
 }
 
 } // namespace
+
+bool pngWithinFile(QIODevice& file, PngPart part) {
+    const qint64 size = file.size();
+    bool within = false;
+    for (qint64 at = 8; at + 12 <= size;) {
+        if (!file.seek(at))
+            break;
+        const QByteArray head = file.read(8);
+        if (head.size() != 8)
+            break;
+        if (part == PngPart::Header && head.mid(4) == "IDAT") {
+            within = true;
+            break;
+        }
+        at += 12 + qint64(bigEndianAt(head, 0, 4));
+        if (at > size)
+            break;
+        if (head.mid(4) == "IEND") {
+            within = true;
+            break;
+        }
+    }
+    return file.seek(0) && within;
+}
 
 const OwnDecoder pngDecoder{"PNG", &recognises, &header, &decode};
 

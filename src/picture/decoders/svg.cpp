@@ -97,12 +97,16 @@ std::optional<QByteArray> embedded(QStringView href, int depth, qint64& pixelByt
         innerBuffer.open(QIODevice::ReadOnly);
         size = QImageReader(&innerBuffer, "svg").size();
     } else {
+        // As the loader guards Qt's readers, for Qt's plugin reads the PNG whole.
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !pngWithinFile(buffer, PngPart::Whole))
+            return std::nullopt;
         const OwnHeader own = mctest_decoder_module.header(buffer);
         if (own.status == Decoded::Broken)
             return std::nullopt;
         QImageReader reader(&buffer);
-        // Markup of another kind that Qt's plugin would still take for an SVG.
-        if (reader.format().startsWith("svg"))
+        // Markup of another kind that Qt's plugin would still take for an SVG; MNG, which
+        // the loader does not take either.
+        if (reader.format().startsWith("svg") || reader.format() == "mng")
             return std::nullopt;
         size = own.status == Decoded::Done ? own.size : reader.size();
     }
@@ -180,7 +184,7 @@ Document document(QIODevice& file) {
     if (gzipped(file.peek(2)))
         text = gunzip(file, limit);
     else
-        text = file.read(limit + 1);
+        text = readUpTo(file, limit + 1);
     if (!text)
         return {{}, {}, QStringLiteral("сжатый файл SVG повреждён или обрезан")};
     if (text->size() > limit)

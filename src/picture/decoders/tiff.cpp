@@ -19,7 +19,7 @@ namespace picture {
 
 namespace {
 
-// A tile larger than this is left to Qt's plugin.
+// A tile of more than this in libtiff's RGBA is read as samples, or left to Qt's plugin.
 constexpr qint64 tileBytes = 16 << 20;
 
 struct Source {
@@ -250,8 +250,20 @@ Layout layoutOf(TIFF* tiff, QSize size) {
     std::uint16_t extra = 0;
     std::uint16_t* extraTypes = nullptr;
     const bool named = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-    if (l.colours > 0 && (l.bits > 8 || l.format == SAMPLEFORMAT_IEEEFP ||
-                          l.photometric == PHOTOMETRIC_CIELAB || (l.planes && l.bits == 8))) {
+    // Tiles that libtiff 4.5's RGBA does not read here (of fewer than 8 bits, which it reads
+    // only from a mapped file) or would hold at too great a cost: Qt 6.4's plugin reads no
+    // tiles at all.
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileHeight = 0;
+    if (l.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    }
+    const bool beyondRgba =
+        l.tiled && (l.bits < 8 || std::uint64_t(tileWidth) * tileHeight * 4 > tileBytes);
+    if (l.colours > 0 &&
+        (l.bits > 8 || l.format == SAMPLEFORMAT_IEEEFP || l.photometric == PHOTOMETRIC_CIELAB ||
+         (l.planes && l.bits == 8) || beyondRgba)) {
         if (const QString why = sampleRefusal(l.bits, l.format, l.photometric); !why.isEmpty())
             return refuse(why);
         if (l.samples < l.colours)
@@ -469,7 +481,6 @@ bool readSamples(TIFF* tiff, const Layout& l, QSize stored, RowScaler& scaler) {
     const std::size_t planeCount = l.planes ? std::size_t(read) : 1;
     const std::uint64_t perRow = std::uint64_t(l.pieceWidth) * (l.planes ? 1 : l.samples);
     const auto rowBytes = std::size_t((perRow * l.bits + 7) / 8);
-    const std::size_t pieceBytes = rowBytes * l.pieceHeight;
     std::vector<std::vector<unsigned char>> planes(planeCount);
     const int width = stored.width();
     // A tile may reach far past the picture's edge; a row holds what is on it.
@@ -488,13 +499,14 @@ bool readSamples(TIFF* tiff, const Layout& l, QSize stored, RowScaler& scaler) {
                     l.tiled
                         ? TIFFComputeTile(tiff, std::uint32_t(left), std::uint32_t(top), 0, sample)
                         : TIFFComputeStrip(tiff, std::uint32_t(top), sample);
-                planes[p].resize(pieceBytes);
+                // Only the rows on the picture: a strip at the foot holds only the rows
+                // left, and a tile may reach far below a small picture.
+                const std::size_t wanted = rowBytes * std::size_t(rows);
+                planes[p].resize(wanted);
                 const tmsize_t got =
-                    l.tiled
-                        ? TIFFReadEncodedTile(tiff, index, planes[p].data(), tmsize_t(pieceBytes))
-                        : TIFFReadEncodedStrip(tiff, index, planes[p].data(), tmsize_t(pieceBytes));
-                // A strip at the foot holds only the rows left.
-                if (got < 0 || std::size_t(got) < rowBytes * std::size_t(rows))
+                    l.tiled ? TIFFReadEncodedTile(tiff, index, planes[p].data(), tmsize_t(wanted))
+                            : TIFFReadEncodedStrip(tiff, index, planes[p].data(), tmsize_t(wanted));
+                if (got < 0 || std::size_t(got) < wanted)
                     return false;
             }
             for (int i = 0; i < rows; ++i) {
