@@ -82,6 +82,22 @@ for case in 1:1 2:2 3:2 5:3 6:3; do # questions:pages
 done
 rm "$work/out/count.pdf"
 
+# The lines the sheet names (each screen's, a picture's, the level table's), the same in a
+# file with LF, CR LF or lone CR line ends.
+mkdir "$work/ends"
+for end in $'\n' $'\r\n' $'\r'; do
+    {
+        printf 'Концы строк%sОписание%s.%sВерно%s1%s.%s' "$end" "$end" "$end" "$end" "$end" "$end"
+        for i in 1 2; do
+            printf 'Вопрос %d?%s\\нет.png%sДа%s,1%sНет%s.0%s' "$i" "$end" "$end" "$end" "$end" "$end" "$end"
+        done
+    } >"$work/ends/test.txt"
+    [[ $(run --preview "$work/out/ends.pdf" "$work/ends") == 0 ]] || fail "line ends: $(cat "$work/stderr")"
+    lines=$(pdftotext -enc UTF-8 "$work/out/ends.pdf" - | grep -o 'строка [0-9]*' | cut -d' ' -f2 | paste -sd' ')
+    [[ $lines == "1 7 8 13 14 4 6" ]] || fail "line ends $(printf %q "$end"): the sheet names lines $lines"
+done
+rm "$work/out/ends.pdf"
+
 # Texts Qt would read as its own ("&", "[*]", markup, "%1", tabs) are printed as the file has
 # them: on the screens, which the window draws, and in the key, the level table and the
 # warnings, which name the picture too.
