@@ -219,3 +219,43 @@ TEST(Files, AFolderNamedOutsideUtf8IsReachedByItsOwnBytes) {
     ::rmdir(inside.constData());
 }
 #endif
+
+#if !defined(_WIN32)
+// The lookup's rules in their order, each against the next one down: a folder holds a file
+// that each of the two finds, and the higher rule's file is the one taken.
+TEST(Files, EachRuleOfTheLookupOutranksTheNextOne) {
+    const QByteArray cp866 = "\xe0\xa8\xe1.png";     // «рис.png» in DOS 866
+    const QByteArray cp1251 = "\xf0\xe8\xf1.png";    // «рис.png» in Windows-1251
+    const QByteArray cp866dot = "\xe0\xa8\xe1.png."; // «рис.png.» in DOS 866
+    const struct {
+        const char* name;
+        QString lookedUp;
+        QByteArray higher;
+        QByteArray lower;
+    } cases[] = {
+        {"exact before another letter case", QStringLiteral("Рис.png"), "Рис.png", "рис.png"},
+        {"another letter case before Windows' trimmed name", QStringLiteral("рис.png."), "РИС.PNG.",
+         "рис.png"},
+        {"a UTF-8 name, trimmed, before a code page's", QStringLiteral("рис.png."), "рис.png",
+         cp866dot},
+        {"a code page's name as written before one trimmed", QStringLiteral("рис.png."), cp866dot,
+         cp866},
+        {"DOS 866 before Windows-1251", QStringLiteral("РИС.png"), cp866, cp1251},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        const QByteArray dir = QFile::encodeName(folder.path());
+        for (const QByteArray& name : {c.higher, c.lower}) {
+            const int fd = ::open((dir + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0) << c.name;
+            ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size()) << c.name;
+            ::close(fd);
+        }
+        const QString found = platform::lookUpPath(folder.path(), {c.lookedUp});
+        EXPECT_EQ(platform::toDisk(found), dir + '/' + c.higher)
+            << c.name << ": " << platform::readableName(found).toStdString();
+        for (const QByteArray& name : {c.higher, c.lower})
+            ::unlink((dir + '/' + name).constData());
+    }
+}
+#endif
