@@ -4,6 +4,7 @@
 
 #include "picture/description.h"
 
+#include "costlypictures.h"
 #include "picture/picture.h"
 #include "testsupport.h"
 
@@ -16,7 +17,6 @@
 #include <map>
 #include <utility>
 #include <vector>
-#include <zlib.h>
 
 using testsupport::TestFolder;
 
@@ -60,13 +60,7 @@ template <qsizetype n> QByteArray bytes(const char (&literal)[n]) {
     return QByteArray(literal, n - 1);
 }
 
-// A PNG chunk: its size, type, data and checksum.
-QByteArray chunk(const char* type, const QByteArray& data) {
-    const QByteArray typed = type + data;
-    return bigEndian32(quint32(data.size())) + typed +
-           bigEndian32(
-               quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-}
+using testsupport::pngChunk;
 
 // Blocks whose sizes point past the file's end or far beyond it give no description, and a
 // picture whose pixels are sound still loads.
@@ -95,12 +89,12 @@ TEST(PictureDescription, MetadataOfFalseSizesIsPassedOver) {
         QByteArray bytes;
         QString description;
     } cases[] = {
-        {"text chunk as it should be", pngWith(chunk("tEXt", bytes("Description\0Sky"))), "Sky"},
+        {"text chunk as it should be", pngWith(pngChunk("tEXt", bytes("Description\0Sky"))), "Sky"},
         {"text chunk longer than the file",
          pngWith(bigEndian32(0x7FFFFFF0) + bytes("tEXtDescription\0Sky")),
          {}},
-        {"text chunk of no keyword's end", pngWith(chunk("tEXt", "Title")), {}},
-        {"compressed text that is not", pngWith(chunk("zTXt", bytes("Description\0\0xx"))), {}},
+        {"text chunk of no keyword's end", pngWith(pngChunk("tEXt", "Title")), {}},
+        {"compressed text that is not", pngWith(pngChunk("zTXt", bytes("Description\0\0xx"))), {}},
         {"EXIF value in its entry", jpegWithExif(4, qFromLittleEndian<quint32>("Abc")), "Abc"},
         {"EXIF value after the directory", jpegWithExif(5, 26), "Tail"},
         {"EXIF value past the block", jpegWithExif(100, 4000), {}},

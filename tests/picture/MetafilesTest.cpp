@@ -5,6 +5,7 @@
 // and bottom sides a pixel further, and smooths otherwise), so pixels within two of an edge of
 // ours are left out of the comparison.
 
+#include "metafilebytes.h"
 #include "picture/picture.h"
 #include "platform/windows1251.h"
 #include "testsupport.h"
@@ -29,42 +30,8 @@ using testsupport::TestFolder;
 
 namespace {
 
-// Little-endian numbers, as both formats store them.
-struct Out {
-    QByteArray bytes;
-    Out& u16(int v) {
-        bytes.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
-        return *this;
-    }
-    Out& u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char((v >> (8 * i)) & 0xff));
-        return *this;
-    }
-    Out& i32s(std::initializer_list<int> values) {
-        for (const int v : values)
-            u32(std::uint32_t(v));
-        return *this;
-    }
-    Out& i16s(std::initializer_list<int> values) {
-        for (const int v : values)
-            u16(v);
-        return *this;
-    }
-    Out& f32(float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return u32(bits);
-    }
-    Out& raw(const QByteArray& more) {
-        bytes.append(more);
-        return *this;
-    }
-};
-
-std::uint32_t colourRef(QColor c) {
-    return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
-}
+using metafilebytes::colourRef;
+using metafilebytes::Out;
 
 // A DIB: a BITMAPINFOHEADER and the rows bottom-up, of 24 bits a pixel or of 8 with the
 // image's own colours.

@@ -4,6 +4,7 @@
 // by its worst pixel, with an independent decoder's reading of the whole file (Qt's plugin or
 // ImageMagick) scaled by this file's own arithmetic.
 
+#include "costlypictures.h"
 #include "picture/picture.h"
 #include "testsupport.h"
 
@@ -531,27 +532,6 @@ TEST(OwnDecoders, Gif) {
 
 namespace {
 
-std::uint32_t crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-void chunk(QByteArray& png, const char* type, const QByteArray& data) {
-    char length[4];
-    qToBigEndian<quint32>(quint32(data.size()), length);
-    png.append(length, 4);
-    const QByteArray body = QByteArray(type) + data;
-    png += body;
-    char crc[4];
-    qToBigEndian<quint32>(crc32(body), crc);
-    png.append(crc, 4);
-}
-
 struct PngKind {
     int type;
     int depth;
@@ -571,7 +551,7 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
     ihdr[8] = char(kind.depth);
     ihdr[9] = char(kind.type);
     ihdr[12] = 1; // Adam7
-    chunk(png, "IHDR", ihdr);
+    png += testsupport::pngChunk("IHDR", ihdr);
     if (kind.type == 3) {
         QByteArray palette;
         QByteArray alpha;
@@ -580,15 +560,15 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
             palette.append(char(n)).append(char(n >> 8)).append(char(n >> 16));
             alpha.append(char(n >> 24));
         }
-        chunk(png, "PLTE", palette);
+        png += testsupport::pngChunk("PLTE", palette);
         if (kind.transparency)
-            chunk(png, "tRNS", alpha);
+            png += testsupport::pngChunk("tRNS", alpha);
     } else if (kind.transparency) {
         // The colour of pixel 0,0 transparent, wherever else it comes.
         QByteArray colour;
         for (int s = 0; s < samples; ++s)
             colour.append(char(sample(0, 0, s) >> 8)).append(char(sample(0, 0, s)));
-        chunk(png, "tRNS", colour);
+        png += testsupport::pngChunk("tRNS", colour);
     }
     const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
@@ -599,8 +579,8 @@ QByteArray interlacedPng(const PngKind& kind, QSize size) {
                 break;
             raw += testsupport::pngRow(y, p[0], p[2], size.width(), samples, kind.depth, sample);
         }
-    chunk(png, "IDAT", qCompress(raw).mid(4)); // zlib's stream, past Qt's length
-    chunk(png, "IEND", {});
+    png += testsupport::pngChunk("IDAT", qCompress(raw).mid(4)); // zlib's stream, past Qt's length
+    png += testsupport::pngChunk("IEND", {});
     return png;
 }
 

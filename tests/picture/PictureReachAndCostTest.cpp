@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
-#include <zlib.h>
 
 using testsupport::describe;
 using testsupport::JpegScans;
@@ -369,14 +368,7 @@ using Texts = std::vector<std::pair<QByteArray, QByteArray>>;
 QByteArray pngOfTexts(const Texts& before, qsizetype pixels = 0, const Texts& after = {}) {
     QByteArray png("\x89PNG\r\n\x1a\n");
     const auto chunk = [&png](const QByteArray& type, const QByteArray& data) {
-        QByteArray length(4, '\0');
-        qToBigEndian(quint32(data.size()), length.data());
-        QByteArray sum(4, '\0');
-        const QByteArray typed = type + data;
-        qToBigEndian(
-            quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))),
-            sum.data());
-        png += length + typed + sum;
+        png += testsupport::pngChunk(type, data);
     };
     chunk("IHDR", QByteArray::fromHex("00000001000000010802000000"));
     for (const auto& [keyword, text] : before)

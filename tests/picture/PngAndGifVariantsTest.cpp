@@ -7,6 +7,7 @@
 // on Linux ImageMagick's reading of the same file is compared with them too. Alpha is
 // compared composited over the form's green, as the picture is seen.
 
+#include "costlypictures.h"
 #include "picture/picture.h"
 #include "testsupport.h"
 
@@ -89,26 +90,6 @@ QImage magickReading(const QString& file, QSize size) {
 
 // --- PNG
 
-std::uint32_t crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-void chunk(QByteArray& png, const char* type, const QByteArray& data) {
-    char word[4];
-    qToBigEndian<quint32>(quint32(data.size()), word);
-    png.append(word, 4);
-    const QByteArray body = QByteArray(type) + data;
-    png += body;
-    qToBigEndian<quint32>(crc32(body), word);
-    png.append(word, 4);
-}
-
 struct PngKind {
     int type;
     int depth;
@@ -159,7 +140,7 @@ Png png(const PngKind& kind, QSize size) {
     ihdr[8] = char(kind.depth);
     ihdr[9] = char(kind.type);
     ihdr[12] = kind.interlaced ? 1 : 0;
-    chunk(file, "IHDR", ihdr);
+    file += testsupport::pngChunk("IHDR", ihdr);
     std::vector<QRgb> palette;
     if (kind.type == 3) {
         QByteArray plte;
@@ -173,14 +154,14 @@ Png png(const PngKind& kind, QSize size) {
             palette.push_back(qRgba(int(n & 0xff), int(n >> 8 & 0xff), int(n >> 16 & 0xff),
                                     kind.transparency && i <= most / 2 ? a : 255));
         }
-        chunk(file, "PLTE", plte);
+        file += testsupport::pngChunk("PLTE", plte);
         if (kind.transparency)
-            chunk(file, "tRNS", alpha);
+            file += testsupport::pngChunk("tRNS", alpha);
     } else if (keyed) {
         QByteArray colour;
         for (const int v : key)
             colour.append(char(v >> 8)).append(char(v));
-        chunk(file, "tRNS", colour);
+        file += testsupport::pngChunk("tRNS", colour);
     }
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
@@ -214,8 +195,8 @@ Png png(const PngKind& kind, QSize size) {
             raw += testsupport::pngRow(y, p[0], p[2], size.width(), samples, kind.depth, sample);
         }
     }
-    chunk(file, "IDAT", qCompress(raw).mid(4)); // zlib's stream, past Qt's length
-    chunk(file, "IEND", {});
+    file += testsupport::pngChunk("IDAT", qCompress(raw).mid(4)); // zlib's stream, past Qt's length
+    file += testsupport::pngChunk("IEND", {});
     out.bytes = file;
     return out;
 }

@@ -50,8 +50,6 @@ QByteArray flatPng(int width, int height) {
     return png;
 }
 
-namespace {
-
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
     QByteArray bytes(4, '\0');
     qToBigEndian(quint32(data.size()), bytes.data());
@@ -63,7 +61,7 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
     return bytes + checked + crc;
 }
 
-} // namespace
+namespace {} // namespace
 
 QByteArray interlacedPng(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);

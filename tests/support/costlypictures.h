@@ -17,6 +17,9 @@ enum class JpegScans { Progressive, OneComponentFirst, Interleaved };
 // to decode.
 QByteArray jpegClaiming(int width, int height, JpegScans scans, bool subsampled = false);
 
+// A PNG chunk: its data's size, its type, the data and their checksum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
+
 // A PNG of width x height of one colour, sound, its pixels deflated to little.
 QByteArray flatPng(int width, int height);
 

@@ -121,25 +121,13 @@ QByteArray svgPicture() {
            "<circle cx=\"60\" cy=\"50\" r=\"40\" fill=\"#e6c81e\"/></svg>\n";
 }
 
-quint32 crc32(QByteArrayView bytes) {
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 QByteArray be32(quint32 v) {
     QByteArray b(4, '\0');
     qToBigEndian(v, b.data());
     return b;
 }
 
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    return be32(data.size()) + type + data + be32(crc32(type + data));
-}
+using testsupport::pngChunk;
 
 // A PNG with a sound header that claims width x height over a few bytes of pixels.
 QByteArray hugePng(quint32 width, quint32 height) {
