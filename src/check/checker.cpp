@@ -2,6 +2,7 @@
 #include "check/checker.h"
 
 #include "check/encodingguess.h"
+#include "check/visible.h"
 #include "forms/fatalreport.h"
 #include "picture/picture.h"
 #include "platform/console.h"
@@ -222,11 +223,6 @@ std::vector<QString> fileLines(const QString& path) {
     return all;
 }
 
-bool isBlankLine(const QString& line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-}
-
 // A text's line holding control characters, which show as nothing: the student misses what
 // the teacher meant by them. what names the text ("текст вопроса 3").
 void controlWarning(const std::vector<QString>& lines, int line, const QString& what,
@@ -236,7 +232,7 @@ void controlWarning(const std::vector<QString>& lines, int line, const QString& 
     QStringList codes;
     for (const QChar c : lines[line - 1]) {
         const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F)) {
+        if (isControl(c)) {
             const QString code =
                 QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
             if (!codes.contains(code))
@@ -261,7 +257,7 @@ void textWarnings(const Question& q, const std::vector<QString>& lines, MessageL
         return n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : QString();
     };
     for (int n = q.firstLine; n < q.textEndLine; ++n) {
-        if (isBlankLine(lineAt(n)))
+        if (testfile::isBlank(lineAt(n)))
             messages.add(n, n == q.firstLine
                                 ? QStringLiteral("пустая строка перед вопросом %1 войдёт в его "
                                                  "текст, и он начнётся с пробела; уберите её: "
@@ -278,7 +274,7 @@ void textWarnings(const Question& q, const std::vector<QString>& lines, MessageL
         const QString number = QString::number(i + 1);
         bool allBlank = answer.firstLine < answer.pointsLine;
         for (int n = answer.firstLine; n < answer.pointsLine; ++n)
-            allBlank = allBlank && isBlankLine(lineAt(n));
+            allBlank = allBlank && testfile::isBlank(lineAt(n));
         for (int n = answer.firstLine; n < answer.pointsLine; ++n) {
             const QString line = lineAt(n);
             const QString trimmed = line.trimmed();
@@ -287,7 +283,7 @@ void textWarnings(const Question& q, const std::vector<QString>& lines, MessageL
                                                "ученик увидит ответ без текста; напишите его "
                                                "текст или уберите пустые строки")
                                     .arg(number, QString::number(q.number)));
-            else if (!allBlank && isBlankLine(line))
+            else if (!allBlank && testfile::isBlank(line))
                 messages.add(n, n == answer.firstLine
                                     ? QStringLiteral("пустая строка перед ответом %1 вопроса %2 "
                                                      "войдёт в его текст, и он начнётся с "

@@ -7,20 +7,23 @@
 
 namespace check {
 
+bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F);
+}
+
 QString visibleControls(const QString& text, LineBreaks lineBreaks) {
-    const auto isControl = [&](QChar c) {
+    const auto asSign = [&](QChar c) {
         const char16_t u = c.unicode();
-        if (u == u'\t' || (lineBreaks == LineBreaks::Kept && (u == u'\r' || u == u'\n')))
-            return false;
-        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        return isControl(c) && !(lineBreaks == LineBreaks::Kept && (u == u'\r' || u == u'\n'));
     };
-    if (std::none_of(text.cbegin(), text.cend(), isControl))
+    if (std::none_of(text.cbegin(), text.cend(), asSign))
         return platform::readableName(text);
     QString shown;
     shown.reserve(text.size() + 8);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (!isControl(c))
+        if (!asSign(c))
             shown.append(c);
         else if (u <= 0x7F)
             shown.append(QLatin1Char('^')).append(QLatin1Char(char(u ^ 0x40)));

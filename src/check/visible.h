@@ -11,6 +11,9 @@
 
 namespace check {
 
+// A C0 control but the tab, DEL, or a C1 control: what shows as nothing on a screen.
+bool isControl(QChar c);
+
 enum class LineBreaks { Shown, Kept };
 
 // With LineBreaks::Kept, CR and LF stay, for a text of several lines.

@@ -16,21 +16,17 @@ void Failure::setNote(int line, QString text) {
 }
 
 QString Failure::message() const {
-    if (m_line > 0) {
-        // One arg() call for all, so that a "%1" inside a path or a line stays as written.
-        QString text = QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
-                           .arg(readableName(shownPath(m_path)), QString::number(m_line), m_what);
-        if (hasNote())
-            text += m_note.line > 0 ? QStringLiteral("\nСтрока %1: %2")
-                                          .arg(QString::number(m_note.line), m_note.text)
-                                    : QStringLiteral("\n") + m_note.text;
-        return text;
-    }
-    QString text = m_path.isEmpty()
-                       ? m_what
-                       : QStringLiteral("%1: %2").arg(m_what, readableName(shownPath(m_path)));
+    // One arg() call each, so that a "%1" inside a path or a line stays as written.
+    QString text =
+        m_line > 0 ? QStringLiteral("Ошибка в файле теста %1, строка %2: %3")
+                         .arg(readableName(shownPath(m_path)), QString::number(m_line), m_what)
+        : m_path.isEmpty() ? m_what
+                           : QStringLiteral("%1: %2").arg(m_what, readableName(shownPath(m_path)));
     if (hasNote())
-        text += QStringLiteral("\n") + m_note.text;
+        text +=
+            m_note.line > 0
+                ? QStringLiteral("\nСтрока %1: %2").arg(QString::number(m_note.line), m_note.text)
+                : QStringLiteral("\n") + m_note.text;
     return text;
 }
 

@@ -18,11 +18,6 @@ bool startsWith(const QString& line, const QString& marker) { return firstChar(l
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-bool isBlank(const QString& line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-}
-
 // A line a teacher wrote as a points line: a marker and a digit.
 bool looksLikePoints(const QString& line) {
     return (startsWith(line, answerMarker) || startsWith(line, endMarker)) && line.size() > 1 &&
@@ -104,6 +99,11 @@ QString forgottenEndNote(const BlockReading& reading) {
 }
 
 } // namespace
+
+bool isBlank(const QString& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+}
 
 QString title(LineSource& lines) {
     if (lines.atEnd())

@@ -28,6 +28,10 @@ inline constexpr int maxAnswers = 4;
 // no student starts a test whose screen cannot be drawn.
 inline constexpr qsizetype maxTextLength = 100'000;
 
+// A line of nothing but spaces and tabs, or none at all: where the grammar takes it as text,
+// it adds only spaces.
+bool isBlank(const QString& line);
+
 // The title: the first line, taken whole.
 QString title(LineSource& lines);
 // The description lines up to the first line that begins with ".", each followed by CR LF.
