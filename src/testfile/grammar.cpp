@@ -83,10 +83,9 @@ Accumulated accumulate(LineSource& lines, const QString& separator,
     }
 }
 
-// The grammar's words for what it read when the reading went wrong.
+// The first line of a question's text that reads as a points line, if any: the sign of a
+// forgotten ".".
 struct BlockReading {
-    int firstLine = 0;
-    // The first line of the question's text that reads as a points line, if any.
     int pointsInText = 0;
     QString pointsInTextLine;
 };
@@ -200,7 +199,7 @@ QuestionBlock questionBlock(LineSource& lines) {
     const QString& curLine = lines.curLine();
     QuestionBlock block;
     BlockReading reading;
-    block.firstLine = reading.firstLine = lines.lineNumber() + 1;
+    block.firstLine = lines.lineNumber() + 1;
     const Accumulated question =
         accumulate(lines, QStringLiteral(" "), {&endMarker, &pictureMarker},
                    QStringLiteral("текст вопроса"), [&] {
